@@ -1,0 +1,13 @@
+# Settings every Ferrowyn target shares: language level, warnings, sanitizers.
+add_library(ferrowyn_common INTERFACE)
+target_compile_features(ferrowyn_common INTERFACE cxx_std_20)
+target_compile_options(ferrowyn_common INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
+  -Wimplicit-fallthrough
+  $<$<BOOL:${FERROWYN_WERROR}>:-Werror>
+)
+if(FERROWYN_SANITIZE)
+  target_compile_options(ferrowyn_common INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(ferrowyn_common INTERFACE -fsanitize=address,undefined)
+endif()
