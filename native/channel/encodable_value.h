@@ -21,11 +21,12 @@ class EncodableMap {
   EncodableMap() = default;
   EncodableMap(std::initializer_list<std::pair<EncodableValue, EncodableValue>> entries);
 
-  size_t size() const { return keys_.size(); }
-  bool empty() const { return keys_.empty(); }
-  const EncodableValue& key(size_t i) const { return keys_[i]; }
-  const EncodableValue& value(size_t i) const { return values_[i]; }
-  EncodableValue& value(size_t i) { return values_[i]; }
+  // Defined below, once EncodableValue is complete (clang needs it for the vector accessors).
+  size_t size() const;
+  bool empty() const;
+  const EncodableValue& key(size_t i) const;
+  const EncodableValue& value(size_t i) const;
+  EncodableValue& value(size_t i);
 
   // The value for the key, or nullptr.
   const EncodableValue* Find(const EncodableValue& key) const;
@@ -73,5 +74,11 @@ class EncodableValue : public EncodableVariant {
            static_cast<const EncodableVariant&>(other);
   }
 };
+
+inline size_t EncodableMap::size() const { return keys_.size(); }
+inline bool EncodableMap::empty() const { return keys_.empty(); }
+inline const EncodableValue& EncodableMap::key(size_t i) const { return keys_[i]; }
+inline const EncodableValue& EncodableMap::value(size_t i) const { return values_[i]; }
+inline EncodableValue& EncodableMap::value(size_t i) { return values_[i]; }
 
 }  // namespace ferrowyn
