@@ -14,9 +14,7 @@ void ByteWriter::WriteUint16(uint16_t value) { WriteLittleEndian(value, 2); }
 
 void ByteWriter::WriteUint32(uint32_t value) { WriteLittleEndian(value, 4); }
 
-void ByteWriter::WriteInt32(int32_t value) {
-  WriteLittleEndian(static_cast<uint32_t>(value), 4);
-}
+void ByteWriter::WriteInt32(int32_t value) { WriteLittleEndian(static_cast<uint32_t>(value), 4); }
 
 void ByteWriter::WriteInt64(int64_t value) { WriteLittleEndian(static_cast<uint64_t>(value), 8); }
 

@@ -79,15 +79,14 @@ void InProcessPairState::Post(std::function<void()> task) {
   queue.push_back(std::move(task));
 }
 
-BinaryMessageHandler InProcessPairState::FindHandler(int end_index,
-                                                                const std::string& channel) {
+BinaryMessageHandler InProcessPairState::FindHandler(int end_index, const std::string& channel) {
   std::lock_guard<std::mutex> lock(mutex);
   auto it = handlers[end_index].find(channel);
   return it == handlers[end_index].end() ? BinaryMessageHandler() : it->second;
 }
 
 void InProcessPairState::SetHandler(int end_index, const std::string& channel,
-                                               BinaryMessageHandler handler) {
+                                    BinaryMessageHandler handler) {
   std::lock_guard<std::mutex> lock(mutex);
   if (handler) {
     handlers[end_index][channel] = std::move(handler);
@@ -97,11 +96,11 @@ void InProcessPairState::SetHandler(int end_index, const std::string& channel,
 }
 
 void InProcessPairState::Deliver(int to_end, const std::string& channel,
-                                            std::vector<uint8_t> message, BinaryReply reply) {
+                                 std::vector<uint8_t> message, BinaryReply reply) {
   std::weak_ptr<InProcessPairState> weak = weak_from_this();
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  BinaryReply reply_back = [weak, answered, reply = std::move(reply)](
-                               const std::vector<uint8_t>& bytes) {
+  BinaryReply reply_back = [weak, answered,
+                            reply = std::move(reply)](const std::vector<uint8_t>& bytes) {
     if (answered->exchange(true) || !reply) return;
     auto state = weak.lock();
     if (!state) return;

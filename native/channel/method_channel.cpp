@@ -77,7 +77,8 @@ void MethodChannel::SetMethodCallHandler(MethodCallHandler handler) {
 
 void MethodChannel::InvokeMethod(const std::string& method, const EncodableValue& arguments,
                                  std::unique_ptr<MethodResult> result) {
-  std::vector<uint8_t> message = StandardMethodCodec::EncodeMethodCall(MethodCall{method, arguments});
+  std::vector<uint8_t> message =
+      StandardMethodCodec::EncodeMethodCall(MethodCall{method, arguments});
   BinaryReply reply;
   if (result) {
     std::shared_ptr<MethodResult> owned = std::move(result);

@@ -12,10 +12,10 @@ struct MethodEnvelope {
   enum class Kind { kSuccess, kError };
 
   Kind kind = Kind::kSuccess;
-  EncodableValue value;         // success only
-  std::string error_code;       // error only
-  std::string error_message;    // error only; a null message reads as ""
-  EncodableValue error_details; // error only
+  EncodableValue value;          // success only
+  std::string error_code;        // error only
+  std::string error_message;     // error only; a null message reads as ""
+  EncodableValue error_details;  // error only
 
   bool IsSuccess() const { return kind == Kind::kSuccess; }
 };

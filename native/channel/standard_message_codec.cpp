@@ -119,8 +119,7 @@ class ValueReader {
   }
 
   template <typename T>
-  DecodeResult<EncodableValue> ReadTypedList(size_t element_size,
-                                             bool (ByteReader::*read)(T&)) {
+  DecodeResult<EncodableValue> ReadTypedList(size_t element_size, bool (ByteReader::*read)(T&)) {
     std::span<const uint8_t> bytes;
     if (!ReadSized(element_size, bytes, element_size)) return Truncated(reader_);
     ByteReader elements(bytes);

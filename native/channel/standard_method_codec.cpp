@@ -66,8 +66,8 @@ std::vector<uint8_t> StandardMethodCodec::EncodeErrorEnvelope(const std::string&
   ByteWriter writer(envelope);
   writer.WriteByte(kErrorEnvelope);
   StandardMessageCodec::WriteValue(writer, EncodableValue(code));
-  StandardMessageCodec::WriteValue(writer, message.empty() ? EncodableValue()
-                                                           : EncodableValue(message));
+  StandardMessageCodec::WriteValue(writer,
+                                   message.empty() ? EncodableValue() : EncodableValue(message));
   StandardMessageCodec::WriteValue(writer, details);
   return envelope;
 }

@@ -31,7 +31,9 @@ TEST(MalformedInputTest, RefusedWithAClearMessage) {
       {"short int32", {0x03, 0x01, 0x00}, "truncated message at offset 1"},
       {"short int64", {0x04, 1, 2, 3, 4, 5, 6, 7}, "truncated message at offset 1"},
       {"double without padding room", {0x06, 0, 0}, "truncated message at offset 1"},
-      {"double cut after padding", {0x06, 0, 0, 0, 0, 0, 0, 0, 1, 2}, "truncated message at offset 8"},
+      {"double cut after padding",
+       {0x06, 0, 0, 0, 0, 0, 0, 0, 1, 2},
+       "truncated message at offset 8"},
       {"unknown type byte", {0x63}, "unknown type byte 99 at offset 0"},
       {"unknown type byte in a list", {0x0C, 0x01, 0xC8}, "unknown type byte 200 at offset 2"},
       {"large integer as text", {0x05, 0x01, '1'}, "unsupported type byte 5"},
@@ -43,7 +45,8 @@ TEST(MalformedInputTest, RefusedWithAClearMessage) {
       {"forged huge list", {0x0C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, "truncated message"},
       {"forged huge map", {0x0D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}, "truncated message"},
       {"forged huge uint8 list", {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "truncated message"},
-      {"forged int64 list size", {0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+      {"forged int64 list size",
+       {0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
        "truncated message"},
       {"int32 list cut inside an element", {0x09, 0x01, 0, 0, 1, 2}, "truncated message"},
       {"map missing a value", {0x0D, 0x01, 0x00}, "truncated message at offset 2"},
@@ -94,15 +97,17 @@ void DecodeAllWays(const Bytes& bytes) {
   }
   DecodeResult<MethodCall> call = StandardMethodCodec::DecodeMethodCall(bytes);
   if (call.ok()) {
-    EXPECT_TRUE(StandardMethodCodec::DecodeMethodCall(
-                    StandardMethodCodec::EncodeMethodCall(call.value())).ok());
+    EXPECT_TRUE(
+        StandardMethodCodec::DecodeMethodCall(StandardMethodCodec::EncodeMethodCall(call.value()))
+            .ok());
   }
   DecodeResult<MethodEnvelope> envelope = StandardMethodCodec::DecodeEnvelope(bytes);
   if (!envelope.ok()) {
     EXPECT_FALSE(envelope.error().empty());
   } else if (envelope.value().IsSuccess()) {
     EXPECT_TRUE(StandardMethodCodec::DecodeEnvelope(
-                    StandardMethodCodec::EncodeSuccessEnvelope(envelope.value().value)).ok());
+                    StandardMethodCodec::EncodeSuccessEnvelope(envelope.value().value))
+                    .ok());
   }
 }
 

@@ -119,9 +119,8 @@ TEST_F(MethodChannelTest, ChannelWithoutHandlerAnswersNotImplementedAtOnce) {
   EXPECT_EQ(pair_.RunPending(), 0u);
 
   MethodChannel other(&pair_.app_end(), "vpn_client/vpn");
-  platform_.SetMethodCallHandler([](const MethodCall&, std::unique_ptr<MethodResult> result) {
-    result->Success();
-  });
+  platform_.SetMethodCallHandler(
+      [](const MethodCall&, std::unique_ptr<MethodResult> result) { result->Success(); });
   Outcome elsewhere;
   other.InvokeMethod("getTunnelRecoveryRequired", EncodableValue(), Record(elsewhere));
   EXPECT_EQ(elsewhere.kind, Outcome::Kind::kNotImplemented);
@@ -217,7 +216,8 @@ TEST_F(MethodChannelTest, CallsAfterTheHandlingChannelIsGoneAreNotImplemented) {
 
 TEST(InProcessMessengerPairTest, RepliesArriveOnlyWhenThePosterRunsThem) {
   std::vector<std::function<void()>> tasks;
-  InProcessMessengerPair pair([&](std::function<void()> task) { tasks.push_back(std::move(task)); });
+  InProcessMessengerPair pair(
+      [&](std::function<void()> task) { tasks.push_back(std::move(task)); });
   MethodChannel platform(&pair.platform_end(), kChannel);
   MethodChannel app(&pair.app_end(), kChannel);
   int handled = 0;

@@ -84,7 +84,8 @@ TEST(StandardMessageCodecTest, KnownEncodings) {
       {"int64 list keeps 8-byte elements",
        EncodableValue(std::vector<int64_t>{2}),
        {0x0A, 0x01, 0, 0, 0, 0, 0, 0, 0x02, 0, 0, 0, 0, 0, 0, 0}},
-      {"map", EncodableValue(EncodableMap{{"a", EncodableValue()}}),
+      {"map",
+       EncodableValue(EncodableMap{{"a", EncodableValue()}}),
        {0x0D, 0x01, 0x07, 0x01, 0x61, 0x00}},
   };
   for (const Case& c : cases) {

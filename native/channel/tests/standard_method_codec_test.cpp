@@ -67,7 +67,8 @@ TEST(StandardMethodCodecTest, ErrorEnvelope) {
 
 TEST(StandardMethodCodecTest, ErrorEnvelopeWithEmptyMessageSendsNullAndKeepsTextDetails) {
   const Bytes bytes = StandardMethodCodec::EncodeErrorEnvelope("failed", "", EncodableValue(""));
-  EXPECT_EQ(bytes, Layout({0x01}, {EncodableValue("failed"), EncodableValue(), EncodableValue("")}));
+  EXPECT_EQ(bytes,
+            Layout({0x01}, {EncodableValue("failed"), EncodableValue(), EncodableValue("")}));
   DecodeResult<MethodEnvelope> decoded = StandardMethodCodec::DecodeEnvelope(bytes);
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   EXPECT_EQ(decoded.value().error_message, "");
