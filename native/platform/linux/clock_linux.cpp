@@ -12,7 +12,8 @@ class BootTimeClock : public Clock {
   uint64_t NowMs() override {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint64_t>(now.tv_sec) * 1000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   }
 
   void SleepMs(uint64_t ms) override {

@@ -213,7 +213,8 @@ std::optional<Values> Parse(std::string_view text) {
     } else {
       return std::nullopt;
     }
-    if (!values.emplace(std::make_pair(std::move(*key), std::move(*name)), std::move(value)).second) {
+    if (!values.emplace(std::make_pair(std::move(*key), std::move(*name)), std::move(value))
+             .second) {
       return std::nullopt;
     }
   }

@@ -1,3 +1,5 @@
+#include "native/platform/linux/process_env_linux.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,8 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "native/platform/linux/process_env_linux.h"
 
 namespace ferrowyn {
 namespace {
@@ -16,8 +16,7 @@ LinuxProcessEnv EnvFrom(std::vector<const char*> argv) {
 }
 
 TEST(LinuxProcessEnv, InvalidUtf8ArgumentsBecomeEmptyAndKeepTheirPlace) {
-  auto env = EnvFrom({"/opt/Ferrowyn/oarlight",
-                      "plain",
+  auto env = EnvFrom({"/opt/Ferrowyn/oarlight", "plain",
                       "\xE6\x97\xA5\xE6\x9C\xAC",  // 日本
                       "\xF0\x9F\x98\x80",          // U+1F600
                       "\xFF",                      // never valid

@@ -10,8 +10,11 @@ namespace ferrowyn::testing {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ferrowyn-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "ferrowyn-test-XXXXXX").string();
+    // Without its own folder a test would write into the root; stop instead.
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -1,12 +1,14 @@
+#include "native/platform/linux/user_settings_store_linux.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "native/platform/durable_file.h"
-#include "native/platform/linux/user_settings_store_linux.h"
 #include "native/platform/tests/temp_folder.h"
 
 namespace ferrowyn {
@@ -14,7 +16,8 @@ namespace {
 
 using testing::TempFolder;
 
-constexpr char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+constexpr char kInternetSettings[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 // Runs body in a forked child; the child's exit code is 0 when body returned true.
 pid_t RunInChild(const std::function<bool()>& body) {
