@@ -88,6 +88,29 @@ TEST_F(RunModeTest, ForwardsEachProxyProtocolToTheDestination) {
   EXPECT_TRUE(process->Running());
 }
 
+// The client's exit probe: an HTTPS request through the mixed port used as an HTTP proxy.
+TEST_F(RunModeTest, TunnelsHttpsThroughConnect) {
+  const CommandResult key = RunCommand(
+      {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+       "-nodes", "-keyout", dir_.path() + "/key.pem", "-out", dir_.path() + "/cert.pem", "-subj",
+       "/CN=localhost", "-days", "1"});
+  ASSERT_EQ(ExitCode(key.status), 0) << key.err;
+  const int tls_port = FreePort();
+  ChildProcess origin({"openssl", "s_server", "-quiet", "-www", "-accept",
+                       "127.0.0.1:" + std::to_string(tls_port), "-cert", dir_.path() + "/cert.pem", "-key",
+                       dir_.path() + "/key.pem"});
+  for (int i = 0; i < 250 && !AnyListenerOn(tls_port); ++i) {
+    ::usleep(20000);
+  }
+  ASSERT_TRUE(AnyListenerOn(tls_port)) << origin.Stderr();
+  auto process = StartListening();
+
+  const CommandResult result = Curl({"--insecure", "--proxy", "http://" + Proxy()},
+                                    "https://127.0.0.1:" + std::to_string(tls_port) + "/");
+  EXPECT_EQ(result.out, "200") << result.err;
+  EXPECT_TRUE(process->Running());
+}
+
 TEST_F(RunModeTest, AnswersBadGatewayWhenTheDestinationRefuses) {
   const int closed_port = FreePort();
   auto process = StartListening();

@@ -36,9 +36,10 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 // Socket inodes of LISTEN rows (state 0A) in /proc/net/tcp for the port, keyed by local address.
-std::multimap<std::string, std::string> ListenRows(int port) {
+std::multimap<std::string, std::string> ListenRows(int port,
+                                                   const std::string& table_path = "/proc/net/tcp") {
   std::multimap<std::string, std::string> rows;
-  std::istringstream table(ReadWholeFile("/proc/net/tcp"));
+  std::istringstream table(ReadWholeFile(table_path));
   std::string line;
   std::getline(table, line);  // header
   char port_hex[8];
@@ -127,7 +128,8 @@ int FreePort() {
 
 bool ListenerOwnedBy(pid_t pid, int port, const std::string& address_hex) {
   const std::set<std::string> owned = SocketInodesOf(pid);
-  const auto rows = ListenRows(port);
+  // The process's own view, which is also right when it runs in another network namespace.
+  const auto rows = ListenRows(port, "/proc/" + std::to_string(pid) + "/net/tcp");
   const auto [begin, end] = rows.equal_range(address_hex);
   for (auto it = begin; it != end; ++it) {
     if (owned.count(it->second) != 0) {
