@@ -349,20 +349,21 @@ class ConfigChecker {
 }  // namespace
 
 ConfigCheckResult CheckConfigFile(const std::string& path) {
-  std::vector<YAML::Node> documents;
-  // yaml-cpp reports unreadable files and syntax errors by throwing; keep that inside.
+  // yaml-cpp reports unreadable files, syntax errors and misused nodes by throwing; keep that
+  // inside.
   try {
-    documents = YAML::LoadAllFromFile(path);
+    const std::vector<YAML::Node> documents = YAML::LoadAllFromFile(path);
+    if (documents.size() != 1) {
+      return {false, "expected exactly one YAML document", {}};
+    }
+    return ConfigChecker().Check(documents.front());
   } catch (const YAML::BadFile&) {
     return {false, "cannot read " + path, {}};
   } catch (const YAML::Exception& error) {
-    return {false, "not valid YAML: " + error.msg + " at line " + std::to_string(error.mark.line + 1),
+    return {false,
+            "not valid YAML: " + error.msg + " at line " + std::to_string(error.mark.line + 1),
             {}};
   }
-  if (documents.size() != 1) {
-    return {false, "expected exactly one YAML document", {}};
-  }
-  return ConfigChecker().Check(documents.front());
 }
 
 }  // namespace ferrowyn::standin

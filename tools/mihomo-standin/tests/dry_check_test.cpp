@@ -124,6 +124,10 @@ TEST(DryCheckTest, RefusesBrokenConfigurationsWithOneLineReason) {
        "sniffer.override-destination"},
       {"sniffer ports changed", "global_tun.yaml", "ports: [80, 8080-8880]", "ports: [80]",
        "sniffer.sniff.HTTP.ports"},
+      {"sniff section as text", "global_tun.yaml",
+       "  sniff:\n    HTTP:\n      ports: [80, 8080-8880]\n    TLS:\n      ports: [443, 8443]\n"
+       "    QUIC:\n      ports: [443, 8443]\n",
+       "  sniff: all\n", "sniffer.sniff: expected a mapping"},
       {"outbound renamed", "global_tun.yaml", "- name: PROXY", "- name: proxy",
        "proxies[0].name"},
       {"outbound not vless", "global_tun.yaml", "type: vless", "type: vmess", "proxies[0].type"},
