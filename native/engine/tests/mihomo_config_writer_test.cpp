@@ -4,18 +4,19 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "native/engine/mihomo_rules.h"
+#include "native/engine/tests/golden_file.h"
 #include "native/engine/yaml_quote.h"
 #include "native/platform/fakes/fake_durable_file.h"
 
 namespace ferrowyn {
 namespace {
+
+using testing_support::Golden;
 
 // The table the golden files were written for; kept here so the goldens do not depend on how the
 // build is configured.
@@ -37,12 +38,6 @@ const MihomoConfigSettings kGoldenSettings{kGoldenSuffixes, "https://dns.google/
 constexpr char kRuntimeDir[] = "/data/Ferrowyn/runtime";
 constexpr char kYamlPath[] = "/data/Ferrowyn/runtime/mihomo.yaml";
 constexpr char kSecret[] = "0123456789abcdef0123456789abcdef";
-
-std::string Golden(const std::string& name) {
-  std::ifstream in(std::string(FERROWYN_ENGINE_GOLDEN_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 ConnectionProfile GlobalProfile() {
   ConnectionProfile p;
