@@ -21,11 +21,12 @@ class EncodableMap {
   EncodableMap() = default;
   EncodableMap(std::initializer_list<std::pair<EncodableValue, EncodableValue>> entries);
 
-  size_t size() const { return keys_.size(); }
-  bool empty() const { return keys_.empty(); }
-  const EncodableValue& key(size_t i) const { return keys_[i]; }
-  const EncodableValue& value(size_t i) const { return values_[i]; }
-  EncodableValue& value(size_t i) { return values_[i]; }
+  // Defined below, once EncodableValue is complete (clang needs it for the vector accessors).
+  size_t size() const;
+  bool empty() const;
+  const EncodableValue& key(size_t i) const;
+  const EncodableValue& value(size_t i) const;
+  EncodableValue& value(size_t i);
 
   // The value for the key, or nullptr.
   const EncodableValue* Find(const EncodableValue& key) const;
@@ -74,50 +75,10 @@ class EncodableValue : public EncodableVariant {
   }
 };
 
-inline EncodableMap::EncodableMap(
-    std::initializer_list<std::pair<EncodableValue, EncodableValue>> entries) {
-  for (const auto& [k, v] : entries) Set(k, v);
-}
-
-inline const EncodableValue* EncodableMap::Find(const EncodableValue& key) const {
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] == key) return &values_[i];
-  }
-  return nullptr;
-}
-
-inline const EncodableValue* EncodableMap::Find(const char* key) const {
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    const auto* s = std::get_if<std::string>(&keys_[i]);
-    if (s != nullptr && *s == key) return &values_[i];
-  }
-  return nullptr;
-}
-
-inline void EncodableMap::Set(EncodableValue key, EncodableValue value) {
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] == key) {
-      values_[i] = std::move(value);
-      return;
-    }
-  }
-  keys_.push_back(std::move(key));
-  values_.push_back(std::move(value));
-}
-
-inline bool EncodableMap::Erase(const EncodableValue& key) {
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] == key) {
-      keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
-      values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(i));
-      return true;
-    }
-  }
-  return false;
-}
-
-inline bool EncodableMap::operator==(const EncodableMap& other) const {
-  return keys_ == other.keys_ && values_ == other.values_;
-}
+inline size_t EncodableMap::size() const { return keys_.size(); }
+inline bool EncodableMap::empty() const { return keys_.empty(); }
+inline const EncodableValue& EncodableMap::key(size_t i) const { return keys_[i]; }
+inline const EncodableValue& EncodableMap::value(size_t i) const { return values_[i]; }
+inline EncodableValue& EncodableMap::value(size_t i) { return values_[i]; }
 
 }  // namespace ferrowyn

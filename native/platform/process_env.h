@@ -18,7 +18,9 @@ std::string_view ExecutableSuffix();
 // arguments after the first (CommandLineToArgvW): blanks separate arguments outside quotes;
 // 2n backslashes before a quote give n backslashes and the quote toggles quoting; 2n+1 give n
 // backslashes and a literal quote; other backslashes are literal; "" inside quotes is a literal
-// quote. Works on UTF-8 bytes, which never contain these ASCII characters inside a sequence.
+// quote that also ends the quoted part; blanks are space and tab only; trailing blanks give no
+// empty argument. Works on UTF-8 bytes, which never contain these ASCII characters inside a
+// sequence.
 std::vector<std::string> SplitCommandLine(std::string_view tail);
 
 // The inverse of SplitCommandLine: quotes each argument only where needed, so that

@@ -13,6 +13,7 @@ uint32_t WinErrorFromErrno(int err) {
     case ENOTDIR:
       return kPathNotFound;
     case EACCES:
+    case EISDIR:
     case EPERM:
     case EROFS:
       return kAccessDenied;

@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "native/platform/durable_file.h"
+
+namespace ferrowyn {
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and reports the close's own error, which may carry a delayed write failure.
+  int CloseReportingErrno() {
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+OsStatus FailFromErrno(int err) { return OsStatus::Fail(win::WinErrorFromErrno(err)); }
+
+std::string ParentFolder(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+OsStatus WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return FailFromErrno(errno);
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return OsStatus::Ok();
+}
+
+OsStatus SyncFolder(const std::string& folder) {
+  Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return FailFromErrno(errno);
+  if (fsync(dir.get()) != 0) return FailFromErrno(errno);
+  return OsStatus::Ok();
+}
+
+// A temporary file beside path that no other writer (thread or process) can be using.
+// On success temp_path names the created file.
+int CreateTemporary(const std::string& path, std::string& temp_path) {
+  static std::atomic<uint64_t> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
+    int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+class PosixDurableFile : public DurableFile {
+ public:
+  OsStatus Write(const std::string& path, std::string_view bytes) override {
+    std::string temp_path;
+    Descriptor file(CreateTemporary(path, temp_path));
+    if (!file.valid()) return FailFromErrno(errno);
+    OsStatus status = WriteAll(file.get(), bytes);
+    if (status && fsync(file.get()) != 0) status = FailFromErrno(errno);
+    if (status) {
+      if (int err = file.CloseReportingErrno(); err != 0) status = FailFromErrno(err);
+    }
+    if (status && rename(temp_path.c_str(), path.c_str()) != 0) status = FailFromErrno(errno);
+    if (!status) {
+      unlink(temp_path.c_str());
+      return status;
+    }
+    return SyncFolder(ParentFolder(path));
+  }
+
+  OsResult<std::string> Read(const std::string& path, size_t max_bytes) override {
+    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return OsResult<std::string>::Fail(win::WinErrorFromErrno(errno));
+    std::string content;
+    char chunk[65536];
+    while (true) {
+      ssize_t got = read(file.get(), chunk, sizeof chunk);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return OsResult<std::string>::Fail(win::WinErrorFromErrno(errno));
+      }
+      if (got == 0) break;
+      if (content.size() + static_cast<size_t>(got) > max_bytes) {
+        return OsResult<std::string>::Fail(win::kInvalidData);
+      }
+      content.append(chunk, static_cast<size_t>(got));
+    }
+    return OsResult<std::string>::Ok(std::move(content));
+  }
+
+  OsStatus Remove(const std::string& path) override {
+    if (unlink(path.c_str()) != 0) {
+      if (errno == ENOENT) return OsStatus::Ok();
+      return FailFromErrno(errno);
+    }
+    // The removal itself must survive a power cut too.
+    return SyncFolder(ParentFolder(path));
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+  }
+
+  OsStatus CreateDirectories(const std::string& path) override {
+    if (path.empty()) return OsStatus::Fail(win::kPathNotFound);
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+      std::string prefix = path.substr(0, end);
+      if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return FailFromErrno(errno);
+      if (end == std::string::npos) break;
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return FailFromErrno(errno);
+    if (!S_ISDIR(info.st_mode)) return OsStatus::Fail(win::kAlreadyExists);
+    return OsStatus::Ok();
+  }
+};
+
+}  // namespace
+
+DurableFile& SystemDurableFile() {
+  static PosixDurableFile files;
+  return files;
+}
+
+}  // namespace ferrowyn

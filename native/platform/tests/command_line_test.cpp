@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "native/platform/process_env.h"
+
+namespace ferrowyn {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct SplitCase {
+  const char* tail;
+  Args expected;
+};
+
+TEST(SplitCommandLine, FollowsTheWindowsRules) {
+  const SplitCase cases[] = {
+      {"", {}},
+      {"  \t ", {}},
+      {"a b\tc", {"a", "b", "c"}},
+      {"  a   b  ", {"a", "b"}},
+      {"--recover-proxy ", {"--recover-proxy"}},
+      {"\"--recover-proxy \"", {"--recover-proxy "}},
+      {"\"a b\" c", {"a b", "c"}},
+      {"\"\"", {""}},
+      {"a \"\" b", {"a", "", "b"}},
+      {"\"\" \"\"", {"", ""}},
+      {"ab\"c d\"ef", {"abc def"}},
+      {"a\\\\b", {"a\\\\b"}},        // backslashes not before a quote are literal
+      {"a\\\"b", {"a\"b"}},          // 1 backslash + quote: literal quote
+      {"a\\\\\\\"b", {"a\\\"b"}},    // 3 backslashes + quote: one backslash, literal quote
+      {"a\\\\\"b c\"", {"a\\b c"}},  // 2 backslashes + quote: one backslash, quote toggles
+      {"\"a\\\\\"", {"a\\"}},        // doubled backslashes before the closing quote
+      {"\"a\\\"b\"", {"a\"b"}},
+      {"a\\", {"a\\"}},
+      {"\"a\"\"b\"", {"a\"b"}},         // "" inside quotes: a literal quote
+      {"\"a\"\"b c\"", {"a\"b", "c"}},  // ... which also ends the quoted part
+      {"\"\"\"", {"\""}},
+      {"\"open a b", {"open a b"}},  // an unterminated quote runs to the end
+      {"a\tb\"\t\"c", {"a", "b\tc"}},
+      {"\"\xE6\x97\xA5 \xE8\xAA\x9E\"", {"\xE6\x97\xA5 \xE8\xAA\x9E"}},
+      {"a\nb", {"a\nb"}},  // only blank and tab separate
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitCommandLine(c.tail), c.expected) << "tail: [" << c.tail << "]";
+  }
+}
+
+TEST(JoinCommandLine, QuotesOnlyWhereNeeded) {
+  const std::pair<Args, std::string> cases[] = {
+      {{}, ""},
+      {{""}, "\"\""},
+      {{"a", "b"}, "a b"},
+      {{"--recover-proxy"}, "--recover-proxy"},
+      {{"--recover-proxy "}, "\"--recover-proxy \""},
+      {{"a b"}, "\"a b\""},
+      {{"a\tb"}, "\"a\tb\""},
+      {{"a\"b"}, "\"a\\\"b\""},
+      {{"a\\b"}, "a\\b"},
+      {{"a\\"}, "a\\"},
+      {{"a\\ b\\"}, "\"a\\ b\\\\\""},
+      {{"a\\\"b"}, "\"a\\\\\\\"b\""},
+      {{"x", "", "y"}, "x \"\" y"},
+  };
+  for (const auto& [args, expected] : cases) {
+    EXPECT_EQ(JoinCommandLine(args), expected);
+  }
+}
+
+TEST(JoinCommandLine, SplitsBackToTheSameArguments) {
+  const Args lists[] = {
+      {""},
+      {"", ""},
+      {"a", "", "b"},
+      {"\""},
+      {"\"\""},
+      {"\\"},
+      {"\\\\"},
+      {"a\\", "b"},
+      {"a b\\"},
+      {"a\\\\\"b"},
+      {" "},
+      {"\t"},
+      {"trailing "},
+      {" leading"},
+      {"--watch-parent", "1234", "133000000000000000"},
+      {"C:\\Program Files\\Ferrowyn\\", "x"},
+  };
+  for (const auto& args : lists) {
+    EXPECT_EQ(SplitCommandLine(JoinCommandLine(args)), args) << JoinCommandLine(args);
+  }
+
+  // Every mix of the characters that matter, including runs of backslashes before quotes.
+  std::mt19937 random(12345);
+  const char alphabet[] = {'a', ' ', '\t', '"', '\\'};
+  for (int round = 0; round < 5000; ++round) {
+    Args args(random() % 4);
+    for (auto& arg : args) {
+      arg.resize(random() % 8);
+      for (auto& c : arg) c = alphabet[random() % sizeof alphabet];
+    }
+    ASSERT_EQ(SplitCommandLine(JoinCommandLine(args)), args) << JoinCommandLine(args);
+  }
+}
+
+}  // namespace
+}  // namespace ferrowyn
