@@ -153,7 +153,8 @@ std::string FormatProxyJournal(const ProxyJournalRecord& record) {
   std::string lines;
   lines += "2\n";
   lines += std::to_string(record.port) + "\n";
-  lines += std::string(s.has_proxy_enable ? "1" : "0") + " " + std::to_string(s.proxy_enable) + "\n";
+  lines +=
+      std::string(s.has_proxy_enable ? "1" : "0") + " " + std::to_string(s.proxy_enable) + "\n";
   lines += s.has_proxy_server ? "1 " : "0 ";
   AppendQuoted(lines, s.proxy_server);
   lines += "\n";

@@ -163,9 +163,9 @@ ProxyResult SystemProxy::Restore() {
                                ? store_.WriteDword(key_path_, kProxyEnable, saved.proxy_enable)
                                : store_.DeleteValue(key_path_, kProxyEnable);
   const bool server_back =
-      enable_back && (saved.has_proxy_server
-                          ? store_.WriteString(key_path_, kProxyServer, saved.proxy_server)
-                          : store_.DeleteValue(key_path_, kProxyServer));
+      enable_back &&
+      (saved.has_proxy_server ? store_.WriteString(key_path_, kProxyServer, saved.proxy_server)
+                              : store_.DeleteValue(key_path_, kProxyServer));
   const bool url_back =
       server_back && (saved.has_auto_config_url
                           ? store_.WriteString(key_path_, kAutoConfigUrl, saved.auto_config_url)
@@ -193,9 +193,8 @@ bool SystemProxy::PartlyRestored(const CurrentValues& current) const {
   const ProxySnapshot& saved = *snapshot_;
   const auto enable_saved = saved.has_proxy_enable ? std::optional<uint32_t>(saved.proxy_enable)
                                                    : std::optional<uint32_t>();
-  const auto server_saved = saved.has_proxy_server
-                                ? std::optional<std::string>(saved.proxy_server)
-                                : std::optional<std::string>();
+  const auto server_saved = saved.has_proxy_server ? std::optional<std::string>(saved.proxy_server)
+                                                   : std::optional<std::string>();
   const auto url_saved = saved.has_auto_config_url
                              ? std::optional<std::string>(saved.auto_config_url)
                              : std::optional<std::string>();

@@ -45,16 +45,16 @@ ConnectionProfile GlobalProfile() {
 TEST(EngineOnDisk, MihomoConfigCreatesFoldersAndReplacesALongerFile) {
   testing::TempFolder temp;
   const std::string runtime = temp / "a/b/Ferrowyn/runtime";
-  ConfigWriteResult first = WriteMihomoConfig(GlobalProfile(), runtime,
-                                              "0123456789abcdef0123456789abcdef", 17997,
-                                              SystemDurableFile(), kGoldenSettings);
+  ConfigWriteResult first =
+      WriteMihomoConfig(GlobalProfile(), runtime, "0123456789abcdef0123456789abcdef", 17997,
+                        SystemDurableFile(), kGoldenSettings);
   ASSERT_TRUE(first.ok) << first.code;
   EXPECT_EQ(first.path, runtime + "/mihomo.yaml");
 
   WriteFile(first.path, std::string(50000, 'x'));
-  ConfigWriteResult second = WriteMihomoConfig(GlobalProfile(), runtime,
-                                               "0123456789abcdef0123456789abcdef", 17997,
-                                               SystemDurableFile(), kGoldenSettings);
+  ConfigWriteResult second =
+      WriteMihomoConfig(GlobalProfile(), runtime, "0123456789abcdef0123456789abcdef", 17997,
+                        SystemDurableFile(), kGoldenSettings);
   ASSERT_TRUE(second.ok) << second.code;
   EXPECT_EQ(ReadFile(second.path), Golden("mihomo_global_system_proxy.yaml"));
 }

@@ -63,10 +63,10 @@ class EngineSystemProxy : public ::testing::Test {
     std::optional<ProxyJournalRecord> record = ParseProxyJournal(*bytes);
     if (!record) return std::nullopt;
     const ProxySnapshot& s = record->snapshot;
-    return Values{s.has_proxy_enable ? std::optional<uint32_t>(s.proxy_enable) : std::nullopt,
-                  s.has_proxy_server ? std::optional<std::string>(s.proxy_server) : std::nullopt,
-                  s.has_auto_config_url ? std::optional<std::string>(s.auto_config_url)
-                                        : std::nullopt};
+    return Values{
+        s.has_proxy_enable ? std::optional<uint32_t>(s.proxy_enable) : std::nullopt,
+        s.has_proxy_server ? std::optional<std::string>(s.proxy_server) : std::nullopt,
+        s.has_auto_config_url ? std::optional<std::string>(s.auto_config_url) : std::nullopt};
   }
 
   static void ExpectError(const ProxyResult& r, const char* code, const char* message) {
@@ -161,14 +161,14 @@ TEST_F(EngineSystemProxy, StillOursTable) {
   const Values ours = Ours(17997);
   const std::vector<Case> cases = {
       {"left alone: restored", ours, kCorp},
-      {"proxy switched off: user's settings stay",
-       Values{0u, ours.server, std::nullopt}, Values{0u, ours.server, std::nullopt}},
+      {"proxy switched off: user's settings stay", Values{0u, ours.server, std::nullopt},
+       Values{0u, ours.server, std::nullopt}},
       {"ProxyEnable removed: stays", Values{std::nullopt, ours.server, std::nullopt},
        Values{std::nullopt, ours.server, std::nullopt}},
       {"server changed: stays", Values{1u, "other:3128", std::nullopt},
        Values{1u, "other:3128", std::nullopt}},
-      {"server case changed: stays", Values{1u, "HTTP=127.0.0.1:17997;https=127.0.0.1:17997",
-                                            std::nullopt},
+      {"server case changed: stays",
+       Values{1u, "HTTP=127.0.0.1:17997;https=127.0.0.1:17997", std::nullopt},
        Values{1u, "HTTP=127.0.0.1:17997;https=127.0.0.1:17997", std::nullopt}},
       {"automatic-configuration URL added: stays", Values{1u, ours.server, "http://pac/x.pac"},
        Values{1u, ours.server, "http://pac/x.pac"}},
@@ -230,16 +230,16 @@ TEST_F(EngineSystemProxy, InvalidJournalsAreReportedAndKept) {
       {"version 3", "3\r\n17997\r\n0 0\r\n1 \"corp:8080\"\r\n0 \"\"\r\n" + applied + "\r\n"},
       {"version 0", "0\r\n0 0\r\n1 \"corp:8080\"\r\n0 \"\"\r\n" + applied + "\r\n"},
       {"port 0", "2\r\n0\r\n0 0\r\n0 \"\"\r\n0 \"\"\r\n\"http=127.0.0.1:0;https=127.0.0.1:0\"\r\n"},
-      {"port 65536", "2\r\n65536\r\n0 0\r\n0 \"\"\r\n0 \"\"\r\n"
-                     "\"http=127.0.0.1:65536;https=127.0.0.1:65536\"\r\n"},
+      {"port 65536",
+       "2\r\n65536\r\n0 0\r\n0 \"\"\r\n0 \"\"\r\n"
+       "\"http=127.0.0.1:65536;https=127.0.0.1:65536\"\r\n"},
       {"port not a number", "2\r\nx\r\n0 0\r\n0 \"\"\r\n0 \"\"\r\n" + applied + "\r\n"},
       {"negative ProxyEnable", "2\r\n17997\r\n1 -1\r\n0 \"\"\r\n0 \"\"\r\n" + applied + "\r\n"},
       {"unclosed quote", "2\r\n17997\r\n0 0\r\n1 \"corp:8080\r\n0 \"\"\r\n" + applied},
       {"unclosed applied quote", "2\r\n17997\r\n0 0\r\n0 \"\"\r\n0 \"\"\r\n\"http=127.0.0.1"},
       {"applied names another port",
        "2\r\n17997\r\n0 0\r\n0 \"\"\r\n0 \"\"\r\n\"http=127.0.0.1:7897;https=127.0.0.1:7897\"\r\n"},
-      {"version 1 with another port",
-       "1\r\n0 0\r\n0 \"\"\r\n0 \"\"\r\n" + applied + "\r\n"},
+      {"version 1 with another port", "1\r\n0 0\r\n0 \"\"\r\n0 \"\"\r\n" + applied + "\r\n"},
       {"fields missing", "2\r\n17997\r\n0 0\r\n"},
       {"empty file", ""},
       {"not UTF-8", "2\r\n17997\r\n0 0\r\n1 \"\xff\"\r\n0 \"\"\r\n" + applied + "\r\n"},
@@ -399,9 +399,9 @@ TEST_F(EngineSystemProxy, FailedRestoresLeaveTheValuesRecoverable) {
   }
   for (const Values& original : {kCorp, kNothing, Values{1u, "corp:1", std::nullopt}}) {
     for (const Scenario& s : scenarios) {
-      SCOPED_TRACE(::testing::Message() << original << " apply " << s.apply_failure
-                                        << " restore " << s.restore_failure
-                                        << (s.fresh_process ? " fresh" : " same"));
+      SCOPED_TRACE(::testing::Message()
+                   << original << " apply " << s.apply_failure << " restore " << s.restore_failure
+                   << (s.fresh_process ? " fresh" : " same"));
       FakeUserSettingsStore store;
       FakeDurableFile files;
       if (original.enable) store.SeedDword(kKey, "ProxyEnable", *original.enable);
