@@ -65,8 +65,7 @@ RuntimeResult ParseConnectionProfile(const EncodableValue* arguments, Connection
                                 ReadStringArgument(*map, "sni", profile.sni) &&
                                 ReadStringArgument(*map, "public_key", profile.public_key);
   if (!required_present) {
-    return ErrorResult(kInvalidRealityConfig,
-                       "Reality config is missing required Windows fields.");
+    return ErrorResult(kInvalidRealityConfig, "Reality config is missing required Windows fields.");
   }
 
   ReadStringArgument(*map, "short_id", profile.short_id);

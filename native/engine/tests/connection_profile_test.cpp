@@ -62,18 +62,33 @@ TEST(EngineProfile, TableOfFieldRules) {
       {"empty public_key", {{"public_key", ""}}, {}, "invalid_reality_config", kEmpty},
       {"capture tun", {{"capture_mode", "tun"}}, {}, "", ""},
       {"capture as number keeps default", {{"capture_mode", int32_t{1}}}, {}, "", ""},
-      {"capture empty", {{"capture_mode", ""}}, {}, "invalid_capture_mode",
+      {"capture empty",
+       {{"capture_mode", ""}},
+       {},
+       "invalid_capture_mode",
        "Unsupported capture mode."},
-      {"capture TUN", {{"capture_mode", "TUN"}}, {}, "invalid_capture_mode",
+      {"capture TUN",
+       {{"capture_mode", "TUN"}},
+       {},
+       "invalid_capture_mode",
        "Unsupported capture mode."},
       {"routing global", {{"routing_mode", "global"}}, {}, "", ""},
-      {"routing Smart", {{"routing_mode", "Smart"}}, {}, "invalid_routing_mode",
+      {"routing Smart",
+       {{"routing_mode", "Smart"}},
+       {},
+       "invalid_routing_mode",
        "Unsupported routing mode."},
-      {"both modes invalid", {{"capture_mode", "x"}, {"routing_mode", "y"}}, {},
-       "invalid_capture_mode", "Unsupported capture mode."},
+      {"both modes invalid",
+       {{"capture_mode", "x"}, {"routing_mode", "y"}},
+       {},
+       "invalid_capture_mode",
+       "Unsupported capture mode."},
       // Mode checks come before the required fields.
-      {"bad routing and no address", {{"routing_mode", "y"}}, {"address"},
-       "invalid_routing_mode", "Unsupported routing mode."},
+      {"bad routing and no address",
+       {{"routing_mode", "y"}},
+       {"address"},
+       "invalid_routing_mode",
+       "Unsupported routing mode."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +124,7 @@ TEST(EngineProfile, OptionalFieldsAreCopiedByteForByte) {
   map.Set("address", " Host.Example \n");
   map.Set("flow", "xtls-rprx-vision");
   map.Set("short_id", "0a1b");
-  map.Set("network", "");          // present and empty: stays empty
+  map.Set("network", "");              // present and empty: stays empty
   map.Set("fingerprint", int32_t{7});  // not a string: counts as absent
   map.Set("routing_mode", "global");
   map.Set("capture_mode", "tun");

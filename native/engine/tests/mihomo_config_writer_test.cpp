@@ -3,46 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "native/engine/mihomo_rules.h"
+#include "native/engine/tests/golden_file.h"
+#include "native/engine/tests/golden_settings.h"
 #include "native/engine/yaml_quote.h"
 #include "native/platform/fakes/fake_durable_file.h"
 
 namespace ferrowyn {
 namespace {
 
-// The table the golden files were written for; kept here so the goldens do not depend on how the
-// build is configured.
-constexpr std::array<std::string_view, 31> kGoldenSuffixes = {
-    "google.com",           "google.com.hk",         "google.com.tw",
-    "google.co.jp",         "google.co.uk",          "google.de",
-    "google.fr",            "google.ca",             "google.com.sg",
-    "googleapis.com",       "gstatic.com",           "googleusercontent.com",
-    "googlevideo.com",      "youtube.com",           "youtu.be",
-    "ytimg.com",            "ggpht.com",             "youtube-nocookie.com",
-    "googletagmanager.com", "google-analytics.com",  "doubleclick.net",
-    "googlesyndication.com", "googleadservices.com", "gmail.com",
-    "gvt1.com",             "gvt2.com",              "withgoogle.com",
-    "googlesource.com",     "blogspot.com",          "appspot.com",
-    "recaptcha.net",
-};
-const MihomoConfigSettings kGoldenSettings{kGoldenSuffixes, "https://dns.google/dns-query"};
+using testing_support::Golden;
+using testing_support::kGoldenSettings;
 
 constexpr char kRuntimeDir[] = "/data/Ferrowyn/runtime";
 constexpr char kYamlPath[] = "/data/Ferrowyn/runtime/mihomo.yaml";
 constexpr char kSecret[] = "0123456789abcdef0123456789abcdef";
-
-std::string Golden(const std::string& name) {
-  std::ifstream in(std::string(FERROWYN_ENGINE_GOLDEN_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 ConnectionProfile GlobalProfile() {
   ConnectionProfile p;

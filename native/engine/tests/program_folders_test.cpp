@@ -70,8 +70,8 @@ TEST_F(EngineFolders, ExecutableDirectoryLimits) {
   const Case cases[] = {
       {"/opt/x/oarlight", "/opt/x"},
       {"/oarlight", "/"},
-      {folder259 + "/oarlig", folder259},             // 258 characters: fits the buffer
-      {folder259 + "/oarlight", "/cwd"},              // 260 characters: cut off
+      {folder259 + "/oarlig", folder259},  // 258 characters: fits the buffer
+      {folder259 + "/oarlight", "/cwd"},   // 260 characters: cut off
       {"/" + std::string(300, 'e') + "/oarlight", "/cwd"},
       // Two-byte UTF-8 letters count once each: 254 characters in 500+ bytes still fit.
       {accented + "/ab", accented},
