@@ -33,13 +33,16 @@ struct ProcessStartOptions {
 // A handle to one process. While the handle lives, the process id names that process and no
 // other (an ended child is kept as a zombie until the handle is gone). Destroying the handle
 // never ends the process, except a child that is still suspended, which ends without running.
-// Not thread-safe: one owner at a time; Wait may be called from another thread only if nothing
-// else is called meanwhile.
+// Not thread-safe: one thread per handle (use Duplicate for another thread).
 class Process {
  public:
   virtual ~Process() = default;
 
   virtual uint32_t Id() const = 0;
+
+  // A second handle to the same process, for another thread that only waits on it or reads its
+  // exit code; it stays valid after this one is gone.
+  virtual OsResult<std::unique_ptr<Process>> Duplicate() = 0;
 
   // Waits until the process has ended or timeout_ms passed (kInfiniteWait: no limit; 0: poll).
   // Ok when it has ended; kWaitTimeout when it still runs; another number when the wait failed.

@@ -73,6 +73,10 @@ class FakeProcess : public Process {
 
   uint32_t Id() const override { return state_->id(); }
 
+  OsResult<std::unique_ptr<Process>> Duplicate() override {
+    return OsResult<std::unique_ptr<Process>>::Ok(std::make_unique<FakeProcess>(state_));
+  }
+
   OsStatus Wait(uint32_t timeout_ms) override {
     std::lock_guard lock(state_->mutex_);
     state_->wait_timeouts_.push_back(timeout_ms);

@@ -1,5 +1,6 @@
 #include "native/platform/linux/process_linux.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include "native/platform/linux/pidfd_linux.h"
@@ -39,6 +40,16 @@ LinuxProcess::~LinuxProcess() {
       info.si_pid == 0) {
     LauncherThread::Instance().Adopt(std::move(pidfd_));
   }
+}
+
+OsResult<std::unique_ptr<Process>> LinuxProcess::Duplicate() {
+  ScopedFd copy(fcntl(pidfd_.get(), F_DUPFD_CLOEXEC, 3));
+  if (!copy.valid()) {
+    return OsResult<std::unique_ptr<Process>>::Fail(win::WinErrorFromErrno(errno));
+  }
+  // The copy never reaps: the original handle (or the launcher) does.
+  return OsResult<std::unique_ptr<Process>>::Ok(
+      std::make_unique<LinuxProcess>(pid_, std::move(copy), false, ScopedFd(), ScopedFd()));
 }
 
 bool LinuxProcess::Ended() { return Wait(0).ok(); }

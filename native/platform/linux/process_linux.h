@@ -18,6 +18,7 @@ class LinuxProcess : public Process {
   ~LinuxProcess() override;
 
   uint32_t Id() const override { return static_cast<uint32_t>(pid_); }
+  OsResult<std::unique_ptr<Process>> Duplicate() override;
   OsStatus Wait(uint32_t timeout_ms) override;
   OsResult<uint32_t> ExitCode() override;
   OsStatus Terminate(uint32_t exit_code) override;

@@ -105,6 +105,30 @@ TEST(ProcessContract, SuspendedChildRunsOnlyAfterResume) {
   EXPECT_EQ(process->Resume().error(), win::kInvalidHandle);
 }
 
+TEST(ProcessContract, ProgramGoneBeforeResumeFailsTheResume) {
+  testing::ScratchDir dir;
+  const std::string copy = dir.File("helper-copy");
+  std::filesystem::copy_file(kHelper, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  auto started = SystemProcessLauncher().Start({copy, {"exit", "0"}, "", true});
+  ASSERT_TRUE(started.ok());
+  std::filesystem::remove(copy);
+  EXPECT_EQ(started.value()->Resume().error(), win::kFileNotFound);
+  EXPECT_TRUE(started.value()->Wait(5000).ok());
+}
+
+TEST(ProcessContract, DuplicateOutlivesTheOriginal) {
+  auto process = StartHelper({"exit", "4"});
+  ASSERT_TRUE(process);
+  auto duplicate = process->Duplicate();
+  ASSERT_TRUE(duplicate.ok());
+  EXPECT_EQ(duplicate.value()->Id(), process->Id());
+  EXPECT_TRUE(duplicate.value()->Wait(5000).ok());
+  EXPECT_EQ(*duplicate.value()->ExitCode(), 4u);
+  process.reset();  // reaps the child
+  EXPECT_TRUE(duplicate.value()->Wait(0).ok());
+}
+
 TEST(ProcessContract, ClosingASuspendedChildEndsItWithoutRunning) {
   testing::ScratchDir dir;
   const std::string marker = dir.File("ran");
