@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
 
   std::thread api_thread([&server] { server.listen_after_bind(); });
   std::thread probe_thread([&probe] { probe.ListenAfterBind(); });
+  // A stop before both accept loops run would be lost, so the ready line waits for them.
+  while (!server.is_running() || !probe.running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 
   std::printf("ready base=http://127.0.0.1:%d probe=https://127.0.0.1:%d ca=%s\n", port, probe_port,
               ca_file->c_str());

@@ -23,6 +23,8 @@ int ProbeServer::Bind(int port) {
 
 void ProbeServer::ListenAfterBind() { server_->listen_after_bind(); }
 
+bool ProbeServer::running() const { return server_->is_running(); }
+
 void ProbeServer::Stop() { server_->stop(); }
 
 }  // namespace ferrowyn::devserver

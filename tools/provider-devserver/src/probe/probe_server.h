@@ -23,6 +23,7 @@ class ProbeServer {
   // Binds 127.0.0.1:port (0 = a free port); returns the bound port or -1.
   int Bind(int port);
   void ListenAfterBind();  // blocks until Stop()
+  bool running() const;
   void Stop();
 
  private:
