@@ -1,8 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "tools/provider-devserver/tests/devserver_test_client.h"
@@ -95,21 +90,20 @@ TEST_F(DevServerBadInputTest, UnknownPathsAnswer404) {
 TEST_F(DevServerBadInputTest, GarbageOnTheWireDoesNotStopTheServer) {
   for (const char* garbage : {"\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03 not http\r\n\r\n",
                               "GET\r\n\r\n", "POST /api/v1/auth/login HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n{"}) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(server_.port()));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    ::send(fd, garbage, std::char_traits<char>::length(garbage), MSG_NOSIGNAL);
-    ::shutdown(fd, SHUT_WR);
-    char buffer[512];
-    while (::recv(fd, buffer, sizeof(buffer), 0) > 0) {
-    }
-    ::close(fd);
+    std::string answer = RawExchange(server_.port(), garbage, /*close_sending_side=*/true);
+    EXPECT_EQ(answer.find("HTTP/1.1 2"), std::string::npos) << answer;
   }
   EXPECT_EQ(api_.Get("/api/v1/me", token_).status, 200);
+}
+
+TEST_F(DevServerBadInputTest, PostWithoutContentLengthHasAnEmptyBody) {
+  // As curl -X POST sends it: no Content-Length, no Transfer-Encoding, connection kept open.
+  std::string answer = RawExchange(server_.port(), "POST /api/v1/auth/logout HTTP/1.1\r\nHost: x\r\n"
+                                                   "Authorization: Bearer " + token_ +
+                                                   "\r\nConnection: close\r\n\r\n",
+                                   /*close_sending_side=*/false);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  EXPECT_EQ(api_.Get("/api/v1/me", token_).status, 401);
 }
 
 TEST_F(DevServerBadInputTest, OversizedBodyIsRefused) {

@@ -1,5 +1,10 @@
 #include "tools/provider-devserver/tests/devserver_test_client.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ferrowyn::devserver_testing {
 namespace {
 
@@ -45,6 +50,26 @@ nlohmann::json ApiClient::Login(const std::string& email, const std::string& pas
 std::string ApiClient::LoginToken(const std::string& email, const std::string& password,
                                   const std::string& device_id) {
   return Login(email, password, device_id).value("access_token", "");
+}
+
+std::string RawExchange(int port, const std::string& bytes, bool close_sending_side) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string received;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (close_sending_side) ::shutdown(fd, SHUT_WR);
+    char buffer[1024];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;) {
+      received.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return received;
 }
 
 nlohmann::json BodyOf(const HttpReply& reply) { return nlohmann::json::parse(reply.body, nullptr, false); }

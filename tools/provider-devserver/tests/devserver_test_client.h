@@ -39,6 +39,10 @@ class ApiClient {
   DevServerProcess& server_;
 };
 
+// Sends bytes as they are on a new connection, optionally closes the sending side, and gives all
+// it receives until the server closes.
+std::string RawExchange(int port, const std::string& bytes, bool close_sending_side);
+
 // The reply body as JSON (discarded value when it is not JSON).
 nlohmann::json BodyOf(const HttpReply& reply);
 // The "data" member of the reply body.

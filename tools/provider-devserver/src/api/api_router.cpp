@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "tools/provider-devserver/src/api/body_reading.h"
 #include "tools/provider-devserver/src/api/http_helpers.h"
 
 namespace ferrowyn::devserver {
@@ -40,7 +41,7 @@ void ApiRouter::Get(const std::string& pattern, Handler handler) {
 }
 
 void ApiRouter::Post(const std::string& pattern, Handler handler) {
-  server_.Post(pattern, Wrap(std::move(handler)));
+  server_.Post(pattern, ReadingBody(Wrap(std::move(handler))));
 }
 
 void ApiRouter::Delete(const std::string& pattern, Handler handler) {
@@ -52,9 +53,9 @@ void ApiRouter::AddFallbacks() {
     SendError(res, 404, "not found");
   };
   server_.Get(".*", Wrap(not_found));
-  server_.Post(".*", Wrap(not_found));
-  server_.Put(".*", Wrap(not_found));
-  server_.Patch(".*", Wrap(not_found));
+  server_.Post(".*", ReadingBody(Wrap(not_found)));
+  server_.Put(".*", ReadingBody(Wrap(not_found)));
+  server_.Patch(".*", ReadingBody(Wrap(not_found)));
   server_.Delete(".*", Wrap(not_found));
   server_.Options(".*", Wrap(not_found));
 }

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "tools/provider-devserver/src/api/body_reading.h"
 #include "tools/provider-devserver/src/api/http_helpers.h"
 
 namespace ferrowyn::devserver {
@@ -100,14 +101,15 @@ void PayOrder(StateStore& store, const Request& req, Response& res) {
 
 void AddControlRoutes(httplib::Server& server, StateStore& store, RequestLog& log,
                       RouteScripts& scripts) {
-  server.Post("/__control/reset", [&](const Request&, Response& res) {
+  server.Post("/__control/reset", ReadingBody([&](const Request&, Response& res) {
     store.Reset();
     scripts.Clear();
     log.Clear();
     NoContent(res);
-  });
-  server.Post("/__control/script",
-              [&scripts](const Request& req, Response& res) { AddScript(scripts, req, res); });
+  }));
+  server.Post("/__control/script", ReadingBody([&scripts](const Request& req, Response& res) {
+    AddScript(scripts, req, res);
+  }));
   server.Delete("/__control/script", [&scripts](const Request&, Response& res) {
     scripts.Clear();
     NoContent(res);
@@ -119,10 +121,11 @@ void AddControlRoutes(httplib::Server& server, StateStore& store, RequestLog& lo
     log.Clear();
     NoContent(res);
   });
-  server.Post("/__control/config",
-              [&store](const Request& req, Response& res) { ChangeConfig(store, req, res); });
+  server.Post("/__control/config", ReadingBody([&store](const Request& req, Response& res) {
+    ChangeConfig(store, req, res);
+  }));
   server.Post(R"(/__control/orders/([^/]+)/pay)",
-              [&store](const Request& req, Response& res) { PayOrder(store, req, res); });
+              ReadingBody([&store](const Request& req, Response& res) { PayOrder(store, req, res); }));
 }
 
 }  // namespace ferrowyn::devserver
