@@ -1,4 +1,5 @@
 // provider-devserver: the service provider's API, website and exit-probe endpoint for this machine.
+#include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <httplib.h>
 
 #include "tools/provider-devserver/src/api/api_router.h"
 #include "tools/provider-devserver/src/api/routes.h"
@@ -129,7 +128,8 @@ int main(int argc, char** argv) {
   int port = BindApi(server, options->port);
   if (port <= 0) return Fail("cannot listen on 127.0.0.1:" + std::to_string(options->port));
   int probe_port = probe.Bind(options->probe_port);
-  if (probe_port <= 0) return Fail("cannot listen on 127.0.0.1:" + std::to_string(options->probe_port));
+  if (probe_port <= 0)
+    return Fail("cannot listen on 127.0.0.1:" + std::to_string(options->probe_port));
 
   std::thread api_thread([&server] { server.listen_after_bind(); });
   std::thread probe_thread([&probe] { probe.ListenAfterBind(); });

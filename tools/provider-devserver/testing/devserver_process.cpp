@@ -50,8 +50,8 @@ void DevServerProcess::Start(const Options& options) {
     error_ = "cannot create a temporary folder";
     return;
   }
-  std::vector<std::string> args = {FERROWYN_DEVSERVER_PATH, "--port", "0", "--probe-port", "0",
-                                   "--ca-dir", temp_dir_};
+  std::vector<std::string> args = {
+      FERROWYN_DEVSERVER_PATH, "--port", "0", "--probe-port", "0", "--ca-dir", temp_dir_};
   if (!options.fixture_file.empty()) {
     args.push_back("--fixture");
     args.push_back(options.fixture_file);
@@ -83,7 +83,8 @@ void DevServerProcess::Start(const Options& options) {
   auto deadline = Clock::now() + options.ready_timeout;
   bool have_line = false;
   while (!have_line) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     pollfd pfd{out_pipe[0], POLLIN, 0};
     int n = ::poll(&pfd, 1, static_cast<int>(left));
@@ -121,7 +122,8 @@ bool DevServerProcess::ParseReadyLine(const std::string& line) {
   if (line.rfind("ready ", 0) != 0) return false;
   base_url_ = field("base");
   probe_url_ = field("probe");
-  ca_file_ = line.substr(line.find(" ca=") == std::string::npos ? line.size() : line.find(" ca=") + 4);
+  ca_file_ =
+      line.substr(line.find(" ca=") == std::string::npos ? line.size() : line.find(" ca=") + 4);
   auto port_of = [](const std::string& url) {
     auto colon = url.rfind(':');
     return colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);

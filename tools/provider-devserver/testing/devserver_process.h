@@ -37,7 +37,8 @@ class DevServerProcess {
   pid_t pid() const { return pid_; }
 
   // Control surface calls; path is the full path such as "/__control/reset".
-  int Control(const std::string& method, const std::string& path, const std::string& json_body = "");
+  int Control(const std::string& method, const std::string& path,
+              const std::string& json_body = "");
   std::string ControlGet(const std::string& path);
 
   // Any request to the API/website port.

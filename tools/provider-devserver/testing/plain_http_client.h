@@ -22,7 +22,8 @@ struct HttpRequest {
   std::chrono::milliseconds timeout{15000};
 };
 
-// Blocking request to 127.0.0.1:port with "Connection: close"; reads the answer until the peer closes.
+// Blocking request to 127.0.0.1:port with "Connection: close"; reads the answer until the peer
+// closes.
 HttpReply SendHttpRequest(int port, const HttpRequest& request);
 
 }  // namespace ferrowyn::devserver_testing

@@ -19,9 +19,9 @@ TEST(DevServerAccountJourneyTest, DemoAccountFromLoginToLogout) {
   const std::string device = "5d6e7f80-91a2-4b3c-8d4e-5f6a7b8c9d0e";
 
   auto login = api.Post("/api/v1/auth/login", {{"email", kDemoEmail},
-                                              {"password", kDemoPassword},
-                                              {"device_id", device},
-                                              {"device_name", "windows 设备"}});
+                                               {"password", kDemoPassword},
+                                               {"device_id", device},
+                                               {"device_name", "windows 设备"}});
   ASSERT_EQ(login.status, 200) << login.body;
   std::string token = DataOf(login)["tokens"]["access_token"];
 
@@ -33,7 +33,8 @@ TEST(DevServerAccountJourneyTest, DemoAccountFromLoginToLogout) {
   ASSERT_FALSE(countries.empty());
   std::string country = countries[0]["code"];
 
-  auto issued = api.Post("/api/v1/config/issue", {{"device_id", device}, {"country_code", country}}, token);
+  auto issued =
+      api.Post("/api/v1/config/issue", {{"device_id", device}, {"country_code", country}}, token);
   ASSERT_EQ(issued.status, 200) << issued.body;
   EXPECT_EQ(DataOf(issued)["config"]["address"], "127.0.0.1");
 
@@ -41,7 +42,8 @@ TEST(DevServerAccountJourneyTest, DemoAccountFromLoginToLogout) {
   ASSERT_EQ(plans.size(), 3u);
   std::string plan = plans[1]["id"];
 
-  const json order_body = {{"plan_id", plan}, {"request_id", "0e9d8c7b-6a5f-4e3d-9c2b-1a0f9e8d7c6b"}};
+  const json order_body = {{"plan_id", plan},
+                           {"request_id", "0e9d8c7b-6a5f-4e3d-9c2b-1a0f9e8d7c6b"}};
   auto first = api.Post("/api/v1/orders", order_body, token);
   auto second = api.Post("/api/v1/orders", order_body, token);
   ASSERT_EQ(first.status, 201) << first.body;

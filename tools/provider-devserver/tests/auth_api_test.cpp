@@ -12,7 +12,10 @@ class DevServerAuthTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(server_.ok()) << server_.error(); }
 
   json LoginBody(const std::string& email, const std::string& password) {
-    return {{"email", email}, {"password", password}, {"device_id", "dev-1"}, {"device_name", "windows 设备"}};
+    return {{"email", email},
+            {"password", password},
+            {"device_id", "dev-1"},
+            {"device_name", "windows 设备"}};
   }
 
   DevServerProcess server_;
@@ -53,7 +56,8 @@ TEST_F(DevServerAuthTest, LoginRefusals) {
     EXPECT_EQ(MessageOf(reply), c.message) << c.email;
   }
   // The e-mail address is matched without regard to letter case; the password exactly.
-  EXPECT_EQ(api_.Post("/api/v1/auth/login", LoginBody("Demo@Ferrowyn.TEST", kDemoPassword)).status, 200);
+  EXPECT_EQ(api_.Post("/api/v1/auth/login", LoginBody("Demo@Ferrowyn.TEST", kDemoPassword)).status,
+            200);
 }
 
 TEST_F(DevServerAuthTest, MeNeedsAValidUnexpiredBearerToken) {
@@ -102,7 +106,8 @@ TEST_F(DevServerAuthTest, RefreshRotatesThePair) {
   EXPECT_FALSE(MessageOf(reused).empty());
   EXPECT_EQ(api_.Get("/api/v1/me", old_access).status, 401);
   EXPECT_EQ(api_.Get("/api/v1/me", fresh["access_token"]).status, 200);
-  EXPECT_EQ(api_.Post("/api/v1/auth/refresh", {{"refresh_token", fresh["refresh_token"]}}).status, 200);
+  EXPECT_EQ(api_.Post("/api/v1/auth/refresh", {{"refresh_token", fresh["refresh_token"]}}).status,
+            200);
 }
 
 TEST_F(DevServerAuthTest, LogoutRevokesTheSession) {
@@ -112,16 +117,19 @@ TEST_F(DevServerAuthTest, LogoutRevokesTheSession) {
   ASSERT_EQ(logout.status, 200) << logout.body;
   EXPECT_EQ(api_.Get("/api/v1/me", tokens["access_token"]).status, 401);
   EXPECT_EQ(api_.Post("/api/v1/auth/logout", json::object(), tokens["access_token"]).status, 401);
-  EXPECT_EQ(api_.Post("/api/v1/auth/refresh", {{"refresh_token", tokens["refresh_token"]}}).status, 401);
+  EXPECT_EQ(api_.Post("/api/v1/auth/refresh", {{"refresh_token", tokens["refresh_token"]}}).status,
+            401);
   // Only that session ends.
   EXPECT_EQ(api_.Get("/api/v1/me", other).status, 200);
 }
 
 TEST_F(DevServerAuthTest, RegistrationWithCode) {
   const std::string email = "new.user@ferrowyn.test";
-  auto body = [&](const std::string& address, const std::string& password, const std::string& code) {
-    return json{{"email", address},       {"password", password}, {"verification_code", code},
-                {"referral_code", "5A1B2C3D4E5F6071"}, {"device_id", "dev-9"}, {"device_name", "windows 设备"}};
+  auto body = [&](const std::string& address, const std::string& password,
+                  const std::string& code) {
+    return json{{"email", address},          {"password", password},
+                {"verification_code", code}, {"referral_code", "5A1B2C3D4E5F6071"},
+                {"device_id", "dev-9"},      {"device_name", "windows 设备"}};
   };
   // No code was requested yet.
   auto early = api_.Post("/api/v1/auth/register", body(email, "long-enough-1", "246810"));
@@ -161,35 +169,44 @@ TEST_F(DevServerAuthTest, RegistrationWithCode) {
   auto again = api_.Post("/api/v1/auth/registration-code", {{"email", email}});
   EXPECT_EQ(again.status, 409);
   EXPECT_EQ(MessageOf(again), "email already registered");
-  EXPECT_EQ(MessageOf(api_.Post("/api/v1/auth/registration-code", {{"email", "x@y"}})), "invalid email");
+  EXPECT_EQ(MessageOf(api_.Post("/api/v1/auth/registration-code", {{"email", "x@y"}})),
+            "invalid email");
 }
 
 TEST_F(DevServerAuthTest, PasswordReset) {
   std::string before = api_.LoginToken(kDemoEmail, kDemoPassword);
-  auto early = api_.Post("/api/v1/auth/reset-password", {{"token", "135790"}, {"password", "brand-new-pass"}});
+  auto early = api_.Post("/api/v1/auth/reset-password",
+                         {{"token", "135790"}, {"password", "brand-new-pass"}});
   EXPECT_EQ(early.status, 400);
   EXPECT_EQ(MessageOf(early), "invalid or expired reset token");
 
   ASSERT_EQ(api_.Post("/api/v1/auth/forgot-password", {{"email", kDemoEmail}}).status, 200);
   // Unknown addresses get the same answer.
-  EXPECT_EQ(api_.Post("/api/v1/auth/forgot-password", {{"email", "nobody@ferrowyn.test"}}).status, 200);
-  EXPECT_EQ(MessageOf(api_.Post("/api/v1/auth/forgot-password", {{"email", "nope"}})), "invalid email");
+  EXPECT_EQ(api_.Post("/api/v1/auth/forgot-password", {{"email", "nobody@ferrowyn.test"}}).status,
+            200);
+  EXPECT_EQ(MessageOf(api_.Post("/api/v1/auth/forgot-password", {{"email", "nope"}})),
+            "invalid email");
   ASSERT_EQ(api_.Post("/api/v1/auth/forgot-password", {{"email", kDemoEmail}}).status, 200);
 
-  auto wrong = api_.Post("/api/v1/auth/reset-password", {{"token", "999999"}, {"password", "brand-new-pass"}});
+  auto wrong = api_.Post("/api/v1/auth/reset-password",
+                         {{"token", "999999"}, {"password", "brand-new-pass"}});
   EXPECT_EQ(MessageOf(wrong), "invalid or expired reset token");
-  auto weak = api_.Post("/api/v1/auth/reset-password", {{"token", "135790"}, {"password", "short"}});
+  auto weak =
+      api_.Post("/api/v1/auth/reset-password", {{"token", "135790"}, {"password", "short"}});
   EXPECT_EQ(weak.status, 400);
   EXPECT_EQ(MessageOf(weak), "password must be at least 8 characters");
 
-  auto done = api_.Post("/api/v1/auth/reset-password", {{"token", "135790"}, {"password", "brand-new-pass"}});
+  auto done = api_.Post("/api/v1/auth/reset-password",
+                        {{"token", "135790"}, {"password", "brand-new-pass"}});
   ASSERT_EQ(done.status, 200) << done.body;
   EXPECT_TRUE(api_.LoginToken(kDemoEmail, kDemoPassword).empty());
   EXPECT_FALSE(api_.LoginToken(kDemoEmail, "brand-new-pass").empty());
   EXPECT_EQ(api_.Get("/api/v1/me", before).status, 401);  // old sessions end with the old password
   // The code is used up.
-  EXPECT_EQ(api_.Post("/api/v1/auth/reset-password", {{"token", "135790"}, {"password", "another-pass"}}).status,
-            400);
+  EXPECT_EQ(
+      api_.Post("/api/v1/auth/reset-password", {{"token", "135790"}, {"password", "another-pass"}})
+          .status,
+      400);
 }
 
 }  // namespace

@@ -53,9 +53,12 @@ TEST_F(DevServerBadInputTest, MalformedBodiesGet400WithAMessage) {
     EXPECT_EQ(reply.status, 400) << c.path << " " << c.body;
     EXPECT_FALSE(MessageOf(reply).empty()) << c.path << " " << c.body << " -> " << reply.body;
   }
-  EXPECT_EQ(MessageOf(api_.PostRaw("/api/v1/auth/login", "{")), "request body must be a JSON object");
-  EXPECT_EQ(MessageOf(api_.PostRaw("/api/v1/auth/login", R"({"password":"x"})")), "email is required");
-  EXPECT_EQ(MessageOf(api_.PostRaw("/api/v1/auth/login", R"({"email":1})")), "email must be a text");
+  EXPECT_EQ(MessageOf(api_.PostRaw("/api/v1/auth/login", "{")),
+            "request body must be a JSON object");
+  EXPECT_EQ(MessageOf(api_.PostRaw("/api/v1/auth/login", R"({"password":"x"})")),
+            "email is required");
+  EXPECT_EQ(MessageOf(api_.PostRaw("/api/v1/auth/login", R"({"email":1})")),
+            "email must be a text");
 }
 
 TEST_F(DevServerBadInputTest, SignedInCallsWithoutTokenGet401WithAMessage) {
@@ -63,10 +66,18 @@ TEST_F(DevServerBadInputTest, SignedInCallsWithoutTokenGet401WithAMessage) {
     const char* method;
     const char* path;
   } cases[] = {
-      {"GET", "/api/v1/me"},           {"POST", "/api/v1/auth/logout"},     {"POST", "/api/v1/config/issue"},
-      {"POST", "/api/v1/orders"},      {"GET", "/api/v1/orders"},           {"GET", "/api/v1/orders/x"},
-      {"GET", "/api/v1/referrals"},    {"POST", "/api/v1/redeem/apply"},    {"POST", "/api/v1/redeem/free-week"},
-      {"GET", "/api/v1/devices"},      {"POST", "/api/v1/devices/current"}, {"DELETE", "/api/v1/devices/x"},
+      {"GET", "/api/v1/me"},
+      {"POST", "/api/v1/auth/logout"},
+      {"POST", "/api/v1/config/issue"},
+      {"POST", "/api/v1/orders"},
+      {"GET", "/api/v1/orders"},
+      {"GET", "/api/v1/orders/x"},
+      {"GET", "/api/v1/referrals"},
+      {"POST", "/api/v1/redeem/apply"},
+      {"POST", "/api/v1/redeem/free-week"},
+      {"GET", "/api/v1/devices"},
+      {"POST", "/api/v1/devices/current"},
+      {"DELETE", "/api/v1/devices/x"},
       {"POST", "/api/v1/analytics/client-events"},
   };
   for (const auto& c : cases) {
@@ -88,8 +99,9 @@ TEST_F(DevServerBadInputTest, UnknownPathsAnswer404) {
 }
 
 TEST_F(DevServerBadInputTest, GarbageOnTheWireDoesNotStopTheServer) {
-  for (const char* garbage : {"\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03 not http\r\n\r\n",
-                              "GET\r\n\r\n", "POST /api/v1/auth/login HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n{"}) {
+  for (const char* garbage :
+       {"\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03 not http\r\n\r\n", "GET\r\n\r\n",
+        "POST /api/v1/auth/login HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n{"}) {
     std::string answer = RawExchange(server_.port(), garbage, /*close_sending_side=*/true);
     EXPECT_EQ(answer.find("HTTP/1.1 2"), std::string::npos) << answer;
   }
@@ -98,9 +110,10 @@ TEST_F(DevServerBadInputTest, GarbageOnTheWireDoesNotStopTheServer) {
 
 TEST_F(DevServerBadInputTest, PostWithoutContentLengthHasAnEmptyBody) {
   // As curl -X POST sends it: no Content-Length, no Transfer-Encoding, connection kept open.
-  std::string answer = RawExchange(server_.port(), "POST /api/v1/auth/logout HTTP/1.1\r\nHost: x\r\n"
-                                                   "Authorization: Bearer " + token_ +
-                                                   "\r\nConnection: close\r\n\r\n",
+  std::string answer = RawExchange(server_.port(),
+                                   "POST /api/v1/auth/logout HTTP/1.1\r\nHost: x\r\n"
+                                   "Authorization: Bearer " +
+                                       token_ + "\r\nConnection: close\r\n\r\n",
                                    /*close_sending_side=*/false);
   EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
   EXPECT_EQ(api_.Get("/api/v1/me", token_).status, 401);

@@ -69,7 +69,8 @@ TEST_F(DevServerCommerceTest, OrderHasTheFieldsTheClientChecks) {
   EXPECT_EQ(order["asset"], "USDT");
   EXPECT_EQ(order["network"], "TRON");
   EXPECT_EQ(order["chain_network"], "NILE");
-  EXPECT_TRUE(std::regex_match(order["address"].get<std::string>(), std::regex("^T[1-9A-HJ-NP-Za-km-z]{33}$")));
+  EXPECT_TRUE(std::regex_match(order["address"].get<std::string>(),
+                               std::regex("^T[1-9A-HJ-NP-Za-km-z]{33}$")));
   // 599 cents are 5.99 USDT, 5990000 units, sent as a text of digits.
   EXPECT_EQ(order["amount_units"], "5990000");
   EXPECT_EQ(order["received_units"], "0");
@@ -95,7 +96,8 @@ TEST_F(DevServerCommerceTest, SameRequestIdGivesOneOrder) {
   auto theirs = CreateOrder("plan-month", request_id, other);
   ASSERT_EQ(theirs.status, 201);
   EXPECT_NE(DataOf(theirs)["id"], DataOf(first)["id"]);
-  EXPECT_EQ(api_.Get("/api/v1/orders/" + DataOf(theirs)["id"].get<std::string>(), token_).status, 404);
+  EXPECT_EQ(api_.Get("/api/v1/orders/" + DataOf(theirs)["id"].get<std::string>(), token_).status,
+            404);
 
   ASSERT_EQ(CreateOrder("plan-week", "another-request").status, 201);
   list = DataOf(api_.Get("/api/v1/orders", token_));
@@ -107,8 +109,9 @@ TEST_F(DevServerCommerceTest, OrderRefusals) {
   auto unknown_plan = CreateOrder("plan-nope", "r-1");
   EXPECT_EQ(unknown_plan.status, 400);
   EXPECT_EQ(MessageOf(unknown_plan), "plan is not active");
-  for (const json& body : {json{{"plan_id", "plan-month"}}, json{{"plan_id", "plan-month"}, {"request_id", ""}},
-                           json{{"plan_id", 5}, {"request_id", "r-2"}}, json{{"request_id", "r-3"}}}) {
+  for (const json& body :
+       {json{{"plan_id", "plan-month"}}, json{{"plan_id", "plan-month"}, {"request_id", ""}},
+        json{{"plan_id", 5}, {"request_id", "r-2"}}, json{{"request_id", "r-3"}}}) {
     auto reply = api_.Post("/api/v1/orders", body, token_);
     EXPECT_EQ(reply.status, 400) << body.dump();
     EXPECT_EQ(MessageOf(reply), "invalid payment request") << body.dump();
@@ -121,7 +124,9 @@ TEST_F(DevServerCommerceTest, OrderBecomesPaidAfterTheDelayAndExtendsTheMembersh
   ASSERT_EQ(server_.Control("POST", "/__control/config", R"({"order_paid_after_ms":300})"), 204);
   std::string token = api_.LoginToken(kExpiredEmail, kExpiredPassword);
   auto issue = [&] {
-    return api_.Post("/api/v1/config/issue", {{"device_id", "dev-e"}, {"country_code", "HK"}}, token).status;
+    return api_
+        .Post("/api/v1/config/issue", {{"device_id", "dev-e"}, {"country_code", "HK"}}, token)
+        .status;
   };
   ASSERT_EQ(issue(), 402);
 
@@ -162,8 +167,8 @@ TEST_F(DevServerCommerceTest, ReferralSummary) {
   ASSERT_EQ(reply.status, 200);
   auto summary = DataOf(reply);
   EXPECT_EQ(summary["code"], "5A1B2C3D4E5F6071");
-  for (const char* key : {"pending", "qualified", "rewarded", "total_days", "monthly_days", "monthly_limit",
-                          "inviter_days", "invitee_days"}) {
+  for (const char* key : {"pending", "qualified", "rewarded", "total_days", "monthly_days",
+                          "monthly_limit", "inviter_days", "invitee_days"}) {
     EXPECT_TRUE(summary[key].is_number_integer()) << key;
   }
   ASSERT_EQ(summary["rewards"].size(), 2u);
@@ -217,7 +222,8 @@ TEST_F(DevServerCommerceTest, DevicesBindListAndRemove) {
   const std::string laptop = "3f0c1a52-7d4e-4b8a-9c61-0a2b3c4d5e6f";  // bound in the fixture
   const std::string here = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee";
   std::string token = api_.LoginToken(kDemoEmail, kDemoPassword, here);
-  auto bound = api_.Post("/api/v1/devices/current", {{"device_id", here}, {"device_name", "windows 设备"}}, token);
+  auto bound = api_.Post("/api/v1/devices/current",
+                         {{"device_id", here}, {"device_name", "windows 设备"}}, token);
   ASSERT_EQ(bound.status, 201) << bound.body;
 
   auto listed = api_.Get("/api/v1/devices", token);
@@ -247,7 +253,8 @@ TEST_F(DevServerCommerceTest, DevicesBindListAndRemove) {
 
 TEST_F(DevServerCommerceTest, FullAccountStillAnswersBindCurrent) {
   std::string token = api_.LoginToken(kFullEmail, kFullPassword, "new-device");
-  auto bound = api_.Post("/api/v1/devices/current", {{"device_id", "new-device"}, {"device_name", "x"}}, token);
+  auto bound = api_.Post("/api/v1/devices/current",
+                         {{"device_id", "new-device"}, {"device_name", "x"}}, token);
   ASSERT_EQ(bound.status, 200);
   EXPECT_EQ(DataOf(bound)["bound"], false);
   auto snapshot = DataOf(api_.Get("/api/v1/devices", token));

@@ -13,8 +13,10 @@ class DevServerConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.ok()) << server_.error(); }
 
-  HttpReply Issue(const std::string& token, const std::string& device_id, const std::string& country) {
-    return api_.Post("/api/v1/config/issue", {{"device_id", device_id}, {"country_code", country}}, token);
+  HttpReply Issue(const std::string& token, const std::string& device_id,
+                  const std::string& country) {
+    return api_.Post("/api/v1/config/issue", {{"device_id", device_id}, {"country_code", country}},
+                     token);
   }
 
   DevServerProcess server_;
@@ -48,11 +50,13 @@ TEST_F(DevServerConnectionTest, IssuedProfileIsOneTheEngineAccepts) {
   ASSERT_TRUE(config["port"].is_number_integer());
   EXPECT_GE(config["port"].get<int>(), 1);
   EXPECT_LE(config["port"].get<int>(), 65535);
-  EXPECT_TRUE(std::regex_match(config["uuid"].get<std::string>(),
-                               std::regex("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")));
+  EXPECT_TRUE(std::regex_match(
+      config["uuid"].get<std::string>(),
+      std::regex("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")));
   EXPECT_TRUE(std::regex_match(config["public_key"].get<std::string>(),
                                std::regex("^[A-Za-z0-9_-]{42}[AEIMQUYcgkosw048]$")));
-  EXPECT_TRUE(std::regex_match(config["short_id"].get<std::string>(), std::regex("^(?:[0-9a-fA-F]{2}){0,8}$")));
+  EXPECT_TRUE(std::regex_match(config["short_id"].get<std::string>(),
+                               std::regex("^(?:[0-9a-fA-F]{2}){0,8}$")));
   EXPECT_FALSE(config["sni"].get<std::string>().empty());
   EXPECT_EQ(config["flow"], "xtls-rprx-vision");
   EXPECT_EQ(config["network"], "tcp");
@@ -97,8 +101,12 @@ TEST_F(DevServerConnectionTest, RemovingADeviceFreesItsSlot) {
 }
 
 TEST_F(DevServerConnectionTest, AnalyticsEvents) {
-  json event = {{"visitor_id", "5f2b7a44-0c1d-4e2f-9a3b-4c5d6e7f8091"}, {"name", "app_open"}, {"channel", "client"},
-                {"platform", "windows"}, {"version", "0.1.19"}, {"page", "app"}};
+  json event = {{"visitor_id", "5f2b7a44-0c1d-4e2f-9a3b-4c5d6e7f8091"},
+                {"name", "app_open"},
+                {"channel", "client"},
+                {"platform", "windows"},
+                {"version", "0.1.19"},
+                {"page", "app"}};
   EXPECT_EQ(api_.Post("/api/v1/analytics/events", event).status, 200);
   EXPECT_EQ(api_.Post("/api/v1/analytics/client-events", event).status, 401);
   std::string token = api_.LoginToken(kDemoEmail, kDemoPassword);
@@ -120,7 +128,8 @@ TEST_F(DevServerConnectionTest, ReleaseManifestIsValidAndSettable) {
     EXPECT_EQ(manifest["versionCode"], build);
     EXPECT_EQ(manifest["versionName"], version);
     EXPECT_GT(manifest["sizeBytes"].get<int64_t>(), 0);
-    EXPECT_TRUE(std::regex_match(manifest["sha256"].get<std::string>(), std::regex("^[a-f0-9]{64}$")));
+    EXPECT_TRUE(
+        std::regex_match(manifest["sha256"].get<std::string>(), std::regex("^[a-f0-9]{64}$")));
     ASSERT_TRUE(manifest["releaseNotes"].is_array());
     EXPECT_LE(manifest["releaseNotes"].size(), 20u);
     EXPECT_EQ(manifest["downloadUrl"],
@@ -128,7 +137,8 @@ TEST_F(DevServerConnectionTest, ReleaseManifestIsValidAndSettable) {
     EXPECT_LE(reply.body.size(), 32768u);
   };
   check("1.0.0", 1);
-  ASSERT_EQ(server_.Control("POST", "/__control/config", R"({"release_version":"1.2.3","release_build":21})"),
+  ASSERT_EQ(server_.Control("POST", "/__control/config",
+                            R"({"release_version":"1.2.3","release_build":21})"),
             204);
   check("1.2.3", 21);
   EXPECT_EQ(server_.Control("POST", "/__control/config", R"({"release_version":"1.2.3?x"})"), 400);

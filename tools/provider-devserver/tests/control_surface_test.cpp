@@ -1,9 +1,8 @@
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -18,15 +17,20 @@ class DevServerControlTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.ok()) << server_.error(); }
 
-  int Script(const json& script) { return server_.Control("POST", "/__control/script", script.dump()); }
+  int Script(const json& script) {
+    return server_.Control("POST", "/__control/script", script.dump());
+  }
 
   DevServerProcess server_;
   ApiClient api_{server_};
 };
 
 TEST_F(DevServerControlTest, ScriptedStatusAndBodyReplaceTheAnswerForItsTimes) {
-  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/countries"}, {"status", 503},
-                    {"body", R"({"message":"maintenance"})"}, {"times", 2}}),
+  ASSERT_EQ(Script({{"method", "GET"},
+                    {"path", "/api/v1/countries"},
+                    {"status", 503},
+                    {"body", R"({"message":"maintenance"})"},
+                    {"times", 2}}),
             204);
   for (int i = 0; i < 2; ++i) {
     auto reply = api_.Get("/api/v1/countries?page=1");  // the query does not take part in matching
@@ -41,11 +45,17 @@ TEST_F(DevServerControlTest, ScriptedStatusAndBodyReplaceTheAnswerForItsTimes) {
 }
 
 TEST_F(DevServerControlTest, ScriptedNonJsonAndEmptyBodies) {
-  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/plans"}, {"status", 404},
-                    {"body", "<html>gone</html>"}, {"content_type", "text/html"}}),
+  ASSERT_EQ(Script({{"method", "GET"},
+                    {"path", "/api/v1/plans"},
+                    {"status", 404},
+                    {"body", "<html>gone</html>"},
+                    {"content_type", "text/html"}}),
             204);
-  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/plans"}, {"status", 200}, {"body", ""}}), 204);
-  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/plans"}, {"status", 200}, {"body", "null"}}), 204);
+  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/plans"}, {"status", 200}, {"body", ""}}),
+            204);
+  ASSERT_EQ(
+      Script({{"method", "GET"}, {"path", "/api/v1/plans"}, {"status", 200}, {"body", "null"}}),
+      204);
 
   auto html = api_.Get("/api/v1/plans");
   EXPECT_EQ(html.status, 404);
@@ -60,14 +70,18 @@ TEST_F(DevServerControlTest, ScriptedNonJsonAndEmptyBodies) {
 }
 
 TEST_F(DevServerControlTest, UntilClearedAndClear) {
-  ASSERT_EQ(Script({{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 500}, {"times", 0}}), 204);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(api_.Post("/api/v1/auth/login", json::object()).status, 500);
+  ASSERT_EQ(
+      Script({{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 500}, {"times", 0}}),
+      204);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(api_.Post("/api/v1/auth/login", json::object()).status, 500);
   ASSERT_EQ(server_.Control("DELETE", "/__control/script"), 204);
   EXPECT_FALSE(api_.LoginToken(kDemoEmail, kDemoPassword).empty());
 }
 
 TEST_F(DevServerControlTest, ScriptedDelayHoldsTheAnswer) {
-  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/me"}, {"status", 401}, {"delay_ms", 400}}), 204);
+  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/me"}, {"status", 401}, {"delay_ms", 400}}),
+            204);
   auto start = std::chrono::steady_clock::now();
   auto reply = api_.Get("/api/v1/me");
   auto elapsed = std::chrono::steady_clock::now() - start;
@@ -77,7 +91,10 @@ TEST_F(DevServerControlTest, ScriptedDelayHoldsTheAnswer) {
 
 TEST_F(DevServerControlTest, DripSendsHeadersFirstThenTheBodySlowly) {
   const std::string body = R"({"data":[]})";  // 11 bytes at 10 bytes/s: about a second
-  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/countries"}, {"body", body}, {"drip_bytes_per_s", 10}}),
+  ASSERT_EQ(Script({{"method", "GET"},
+                    {"path", "/api/v1/countries"},
+                    {"body", body},
+                    {"drip_bytes_per_s", 10}}),
             204);
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
@@ -87,7 +104,8 @@ TEST_F(DevServerControlTest, DripSendsHeadersFirstThenTheBodySlowly) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
   std::string request = "GET /api/v1/countries HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
 
   std::string received;
   char buffer[256];
@@ -101,7 +119,8 @@ TEST_F(DevServerControlTest, DripSendsHeadersFirstThenTheBodySlowly) {
   // The whole head is there while most of the body is still to come.
   EXPECT_NE(received.find("Content-Length: 11"), std::string::npos) << received;
   EXPECT_LT(received.size() - (head_end + 4), body.size());
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+    received.append(buffer, static_cast<size_t>(n));
   ::close(fd);
   EXPECT_EQ(received.substr(head_end + 4), body);
 }
@@ -132,10 +151,13 @@ TEST_F(DevServerControlTest, RequestLogKeepsRawRequestsInOrder) {
 
 TEST_F(DevServerControlTest, ResetRestoresTheFixture) {
   std::string token = api_.LoginToken(kDemoEmail, kDemoPassword);
-  ASSERT_EQ(api_.Post("/api/v1/orders", {{"plan_id", "plan-week"}, {"request_id", "r"}}, token).status, 201);
+  ASSERT_EQ(
+      api_.Post("/api/v1/orders", {{"plan_id", "plan-week"}, {"request_id", "r"}}, token).status,
+      201);
   ASSERT_EQ(api_.Post("/api/v1/redeem/free-week", json::object(), token).status, 200);
   ASSERT_EQ(server_.Control("POST", "/__control/config", R"({"release_build":40})"), 204);
-  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/plans"}, {"status", 500}, {"times", 0}}), 204);
+  ASSERT_EQ(Script({{"method", "GET"}, {"path", "/api/v1/plans"}, {"status", 500}, {"times", 0}}),
+            204);
 
   ASSERT_EQ(server_.Control("POST", "/__control/reset"), 204);
   EXPECT_EQ(json::parse(server_.ControlGet("/__control/requests")).size(), 0u);

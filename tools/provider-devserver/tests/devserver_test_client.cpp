@@ -8,7 +8,8 @@
 namespace ferrowyn::devserver_testing {
 namespace {
 
-HttpRequest MakeRequest(const std::string& method, const std::string& path, const std::string& token) {
+HttpRequest MakeRequest(const std::string& method, const std::string& path,
+                        const std::string& token) {
   HttpRequest request;
   request.method = method;
   request.target = path;
@@ -26,11 +27,13 @@ HttpReply ApiClient::Delete(const std::string& path, const std::string& token) {
   return server_.Send(MakeRequest("DELETE", path, token));
 }
 
-HttpReply ApiClient::Post(const std::string& path, const nlohmann::json& body, const std::string& token) {
+HttpReply ApiClient::Post(const std::string& path, const nlohmann::json& body,
+                          const std::string& token) {
   return PostRaw(path, body.dump(), token);
 }
 
-HttpReply ApiClient::PostRaw(const std::string& path, const std::string& body, const std::string& token) {
+HttpReply ApiClient::PostRaw(const std::string& path, const std::string& body,
+                             const std::string& token) {
   HttpRequest request = MakeRequest("POST", path, token);
   request.headers["Content-Type"] = "application/json";
   request.body = body;
@@ -72,7 +75,9 @@ std::string RawExchange(int port, const std::string& bytes, bool close_sending_s
   return received;
 }
 
-nlohmann::json BodyOf(const HttpReply& reply) { return nlohmann::json::parse(reply.body, nullptr, false); }
+nlohmann::json BodyOf(const HttpReply& reply) {
+  return nlohmann::json::parse(reply.body, nullptr, false);
+}
 
 nlohmann::json DataOf(const HttpReply& reply) {
   auto body = BodyOf(reply);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "tools/provider-devserver/testing/devserver_process.h"
 
@@ -26,8 +25,10 @@ class ApiClient {
 
   HttpReply Get(const std::string& path, const std::string& token = "");
   HttpReply Delete(const std::string& path, const std::string& token = "");
-  HttpReply Post(const std::string& path, const nlohmann::json& body, const std::string& token = "");
-  HttpReply PostRaw(const std::string& path, const std::string& body, const std::string& token = "");
+  HttpReply Post(const std::string& path, const nlohmann::json& body,
+                 const std::string& token = "");
+  HttpReply PostRaw(const std::string& path, const std::string& body,
+                    const std::string& token = "");
 
   // Signs in and gives {"access_token", "refresh_token", ...}; empty object on failure.
   nlohmann::json Login(const std::string& email, const std::string& password,

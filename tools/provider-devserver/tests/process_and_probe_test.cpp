@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -10,8 +11,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -111,7 +110,8 @@ TlsAnswer ProbeOverTls(int port, const std::string& ca_file, const std::string& 
       SSL_write(ssl, request.data(), static_cast<int>(request.size()));
       std::string reply;
       char buffer[512];
-      for (int n; (n = SSL_read(ssl, buffer, sizeof(buffer))) > 0;) reply.append(buffer, static_cast<size_t>(n));
+      for (int n; (n = SSL_read(ssl, buffer, sizeof(buffer))) > 0;)
+        reply.append(buffer, static_cast<size_t>(n));
       if (reply.rfind("HTTP/1.1 ", 0) == 0) answer.status = std::atoi(reply.c_str() + 9);
     }
   }
@@ -137,9 +137,11 @@ TEST(DevServerProcessTest, StartsAndStopsCleanlyOnSigterm) {
 TEST(DevServerProcessTest, SigtermDuringASlowAnswerStillExitsCleanly) {
   DevServerProcess server;
   ASSERT_TRUE(server.ok()) << server.error();
-  ASSERT_EQ(server.Control("POST", "/__control/script",
-                           R"({"method":"GET","path":"/api/v1/plans","body":"0123456789","drip_bytes_per_s":1})"),
-            204);
+  ASSERT_EQ(
+      server.Control(
+          "POST", "/__control/script",
+          R"({"method":"GET","path":"/api/v1/plans","body":"0123456789","drip_bytes_per_s":1})"),
+      204);
   std::thread slow([&server] {
     HttpRequest request;
     request.target = "/api/v1/plans";
@@ -160,7 +162,8 @@ TEST(DevServerProcessTest, BadFlagsGiveUsageAndExitCode2) {
   for (const auto& args : cases) {
     auto result = RunToExit(args);
     EXPECT_EQ(result.exit_code, 2) << args[0];
-    EXPECT_NE(result.stderr_text.find("usage: provider-devserver"), std::string::npos) << result.stderr_text;
+    EXPECT_NE(result.stderr_text.find("usage: provider-devserver"), std::string::npos)
+        << result.stderr_text;
   }
 }
 

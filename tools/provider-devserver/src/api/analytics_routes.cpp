@@ -4,9 +4,9 @@
 namespace ferrowyn::devserver {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 // An event needs its visitor and name; the other members are optional texts.
 bool CheckEvent(const Request& req, Response& res) {
@@ -24,9 +24,8 @@ void AnonymousEvent(StateStore&, const Request& req, Response& res) {
 }
 
 void ClientEvent(StateStore& store, const Request& req, Response& res) {
-  bool signed_in = store.With([&](State& state, TimePoint now) {
-    return Authenticate(state, req, res, now) != nullptr;
-  });
+  bool signed_in = store.With(
+      [&](State& state, TimePoint now) { return Authenticate(state, req, res, now) != nullptr; });
   if (signed_in && CheckEvent(req, res)) SendData(res, 200, json{{"accepted", true}});
 }
 

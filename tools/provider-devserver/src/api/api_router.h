@@ -1,10 +1,10 @@
 #pragma once
 
+#include <httplib.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
-
-#include <httplib.h>
 
 #include "tools/provider-devserver/src/control/request_log.h"
 #include "tools/provider-devserver/src/control/route_scripts.h"

@@ -5,9 +5,9 @@
 namespace ferrowyn::devserver {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 constexpr const char* kDefaultDeviceName = "windows 设备";
 
@@ -72,7 +72,8 @@ void Register(StateStore& store, const Request& req, Response& res) {
       return SendError(res, 409, "email already registered");
     }
     std::string key = LowerCase(*email);
-    if (state.registration_code_emails.count(key) == 0 || *code != state.settings.registration_code) {
+    if (state.registration_code_emails.count(key) == 0 ||
+        *code != state.settings.registration_code) {
       return SendError(res, 400, "invalid or expired registration code");
     }
     state.registration_code_emails.erase(key);
@@ -129,7 +130,8 @@ void Refresh(StateStore& store, const Request& req, Response& res) {
     // Rotation: the old pair stops working once the new one is handed out.
     std::string device_id = old_session->device_id;
     std::string device_name = old_session->device_name;
-    std::erase_if(state.sessions, [&](const Session& s) { return s.refresh_token == *refresh_token; });
+    std::erase_if(state.sessions,
+                  [&](const Session& s) { return s.refresh_token == *refresh_token; });
     Session& session = state.OpenSession(*user, device_id, device_name, now);
     SendData(res, 200, json{{"tokens", State::TokensJson(session)}});
   });
@@ -166,8 +168,8 @@ void ResetPassword(StateStore& store, const Request& req, Response& res) {
   auto password = RequireText(*body, "password", res);
   if (!password) return;
   store.With([&](State& state, TimePoint) {
-    User* user = state.password_reset_user_id ? state.FindUserById(*state.password_reset_user_id)
-                                              : nullptr;
+    User* user =
+        state.password_reset_user_id ? state.FindUserById(*state.password_reset_user_id) : nullptr;
     if (user == nullptr || *token != state.settings.password_reset_code) {
       return SendError(res, 400, "invalid or expired reset token");
     }

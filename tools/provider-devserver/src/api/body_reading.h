@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include <httplib.h>
+
+#include <functional>
 
 namespace ferrowyn::devserver {
 

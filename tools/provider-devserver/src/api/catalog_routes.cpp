@@ -4,9 +4,9 @@
 namespace ferrowyn::devserver {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 void Countries(StateStore& store, const Request&, Response& res) {
   json list = store.With([](State& state, TimePoint) {

@@ -5,9 +5,9 @@
 namespace ferrowyn::devserver {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 std::string PercentEncode(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -61,7 +61,8 @@ void IssueConfig(StateStore& store, const Request& req, Response& res) {
     User* user = state.FindUserById(session->user_id);
     if (user == nullptr) return SendError(res, 401, "invalid or expired token");
     if (user->banned) return SendError(res, 403, "user is banned");
-    if (!state.HasActiveMembership(*user, now)) return SendError(res, 402, "subscription is not active");
+    if (!state.HasActiveMembership(*user, now))
+      return SendError(res, 402, "subscription is not active");
     const Country* country = state.FindCountry(*country_code);
     if (country == nullptr) return SendError(res, 404, "country not found");
     if (country->online_count <= 0) return SendError(res, 503, "no online nodes available");

@@ -5,9 +5,9 @@
 namespace ferrowyn::devserver {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 // The signed-in user of the request; otherwise answers 401 and gives null.
 User* DeviceOwner(State& state, const Request& req, Response& res, TimePoint now,
@@ -79,7 +79,8 @@ void RemoveDevice(StateStore& store, const Request& req, Response& res) {
     User* user = DeviceOwner(state, req, res, now, &session);
     if (user == nullptr) return;
     std::string device_id = req.matches[1];
-    auto removed = std::erase_if(user->devices, [&](const Device& d) { return d.device_id == device_id; });
+    auto removed =
+        std::erase_if(user->devices, [&](const Device& d) { return d.device_id == device_id; });
     if (removed == 0) return SendError(res, 404, "device not found");
     // Removing a device also ends its sign-ins; its profile credentials went with the entry.
     state.RevokeSessions(user->id, device_id);

@@ -76,9 +76,8 @@ bool IsValidEmail(const std::string& email) {
   std::string domain = email.substr(at + 1);
   auto dot = domain.find('.');
   if (dot == std::string::npos || dot == 0 || domain.back() == '.') return false;
-  return std::none_of(email.begin(), email.end(), [](unsigned char c) {
-    return std::isspace(c) || std::iscntrl(c);
-  });
+  return std::none_of(email.begin(), email.end(),
+                      [](unsigned char c) { return std::isspace(c) || std::iscntrl(c); });
 }
 
 std::string LowerCase(std::string text) {

@@ -5,9 +5,9 @@
 namespace ferrowyn::devserver {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 constexpr int64_t kUnitsPerCent = 10000;  // USDT has six decimals
 constexpr auto kOrderLifetime = std::chrono::minutes(30);

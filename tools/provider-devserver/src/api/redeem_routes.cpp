@@ -4,9 +4,9 @@
 namespace ferrowyn::devserver {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 constexpr const char* kFreeWeekPlanId = "free-week";
 constexpr const char* kFreeWeekPlanName = "1周";
@@ -46,7 +46,8 @@ void ApplyCode(StateStore& store, const Request& req, Response& res) {
       --candidate.uses_left;
       candidate.used_by.insert(user->id);
       state.ExtendMembership(*user, candidate.days, candidate.plan_id, now);
-      return SendData(res, 200, RedeemJson(candidate.code, user->plan_id, candidate.plan_name, *user));
+      return SendData(res, 200,
+                      RedeemJson(candidate.code, user->plan_id, candidate.plan_name, *user));
     }
     SendError(res, 400, "redeem code is unavailable");
   });
@@ -57,7 +58,8 @@ void ClaimFreeWeek(StateStore& store, const Request& req, Response& res) {
     User* user = RedeemingUser(state, req, res, now);
     if (user == nullptr) return;
     if (!ReadJsonObject(req, res, /*empty_is_object=*/true)) return;
-    if (user->free_week_claimed) return SendError(res, 409, "free week redeem code already claimed");
+    if (user->free_week_claimed)
+      return SendError(res, 409, "free week redeem code already claimed");
     user->free_week_claimed = true;
     // The trial adds days without replacing a paid plan.
     state.ExtendMembership(*user, 7, user->plan_id.empty() ? kFreeWeekPlanId : "", now);

@@ -4,9 +4,9 @@
 namespace ferrowyn::devserver {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 json ReferralJson(const Referral& referral) {
   json rewards = json::array();

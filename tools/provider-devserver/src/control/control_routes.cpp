@@ -8,9 +8,9 @@
 namespace ferrowyn::devserver {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 void NoContent(Response& res) { res.status = 204; }
 
@@ -20,8 +20,9 @@ bool ReadInteger(const json& body, const char* key, int64_t min, int64_t max,
   auto it = body.find(key);
   if (it == body.end()) return true;
   if (!it->is_number_integer() || it->get<int64_t>() < min || it->get<int64_t>() > max) {
-    SendError(res, 400, std::string(key) + " must be an integer from " + std::to_string(min) +
-                            " to " + std::to_string(max));
+    SendError(res, 400,
+              std::string(key) + " must be an integer from " + std::to_string(min) + " to " +
+                  std::to_string(max));
     return false;
   }
   out = it->get<int64_t>();
@@ -63,7 +64,8 @@ void ChangeConfig(StateStore& store, const Request& req, Response& res) {
   if (!body) return;
   std::optional<int64_t> ttl, paid_after, build;
   if (!ReadInteger(*body, "access_token_ttl_s", 0, 10LL * 365 * 24 * 3600, ttl, res) ||
-      !ReadInteger(*body, "order_paid_after_ms", -1, 10LL * 365 * 24 * 3600 * 1000, paid_after, res) ||
+      !ReadInteger(*body, "order_paid_after_ms", -1, 10LL * 365 * 24 * 3600 * 1000, paid_after,
+                   res) ||
       !ReadInteger(*body, "release_build", 1, 2100000000, build, res)) {
     return;
   }
@@ -102,30 +104,30 @@ void PayOrder(StateStore& store, const Request& req, Response& res) {
 void AddControlRoutes(httplib::Server& server, StateStore& store, RequestLog& log,
                       RouteScripts& scripts) {
   server.Post("/__control/reset", ReadingBody([&](const Request&, Response& res) {
-    store.Reset();
-    scripts.Clear();
-    log.Clear();
-    NoContent(res);
-  }));
+                store.Reset();
+                scripts.Clear();
+                log.Clear();
+                NoContent(res);
+              }));
   server.Post("/__control/script", ReadingBody([&scripts](const Request& req, Response& res) {
-    AddScript(scripts, req, res);
-  }));
+                AddScript(scripts, req, res);
+              }));
   server.Delete("/__control/script", [&scripts](const Request&, Response& res) {
     scripts.Clear();
     NoContent(res);
   });
-  server.Get("/__control/requests", [&log](const Request&, Response& res) {
-    SendJson(res, 200, log.Entries());
-  });
+  server.Get("/__control/requests",
+             [&log](const Request&, Response& res) { SendJson(res, 200, log.Entries()); });
   server.Delete("/__control/requests", [&log](const Request&, Response& res) {
     log.Clear();
     NoContent(res);
   });
   server.Post("/__control/config", ReadingBody([&store](const Request& req, Response& res) {
-    ChangeConfig(store, req, res);
-  }));
-  server.Post(R"(/__control/orders/([^/]+)/pay)",
-              ReadingBody([&store](const Request& req, Response& res) { PayOrder(store, req, res); }));
+                ChangeConfig(store, req, res);
+              }));
+  server.Post(
+      R"(/__control/orders/([^/]+)/pay)",
+      ReadingBody([&store](const Request& req, Response& res) { PayOrder(store, req, res); }));
 }
 
 }  // namespace ferrowyn::devserver

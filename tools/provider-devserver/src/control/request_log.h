@@ -1,10 +1,10 @@
 #pragma once
 
-#include <mutex>
-#include <vector>
-
 #include <httplib.h>
+
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace ferrowyn::devserver {
 

@@ -7,9 +7,8 @@ namespace ferrowyn::devserver {
 ProbeServer::ProbeServer(const TestCertificates& certificates)
     : server_(std::make_unique<httplib::SSLServer>(certificates.server_cert.get(),
                                                    certificates.server_key.get())) {
-  server_->Get("/generate_204", [](const httplib::Request&, httplib::Response& res) {
-    res.status = 204;
-  });
+  server_->Get("/generate_204",
+               [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 }
 
 ProbeServer::~ProbeServer() = default;

@@ -114,7 +114,8 @@ void ReadReferral(const json& object, const std::string& where, TimePoint now, R
     reward.days = rr.Integer("days");
     reward.status = rr.Text("status");
     reward.created_at = DaysFrom(now, -rr.Integer("created_days_ago", 0));
-    if (auto expiry = rr.OptionalInteger("new_expiry_in_days")) reward.new_expiry = DaysFrom(now, *expiry);
+    if (auto expiry = rr.OptionalInteger("new_expiry_in_days"))
+      reward.new_expiry = DaysFrom(now, *expiry);
     referral.rewards.push_back(std::move(reward));
   }
 }
@@ -202,7 +203,8 @@ std::optional<State> BuildStateFromFixture(const json& fixture, TimePoint now, s
     plan.duration_days = r.Integer("duration_days");
     plan.price_cents = r.Integer("price_cents");
     plan.max_devices = r.Integer("max_devices", 1);
-    if (error.empty() && plan.price_cents <= 0) error = Where("plans", i) + ".price_cents must be positive";
+    if (error.empty() && plan.price_cents <= 0)
+      error = Where("plans", i) + ".price_cents must be positive";
     state.plans.push_back(std::move(plan));
   }
 

@@ -77,7 +77,8 @@ Session& State::OpenSession(const User& user, const std::string& device_id,
   return sessions.back();
 }
 
-void State::RevokeSessions(const std::string& user_id, const std::optional<std::string>& device_id) {
+void State::RevokeSessions(const std::string& user_id,
+                           const std::optional<std::string>& device_id) {
   std::erase_if(sessions, [&](const Session& session) {
     return session.user_id == user_id && (!device_id || session.device_id == *device_id);
   });
@@ -91,7 +92,8 @@ void State::ExtendMembership(User& user, int64_t days, const std::string& plan_i
   TimePoint base = user.expires_at && *user.expires_at > now ? *user.expires_at : now;
   user.expires_at = base + std::chrono::hours(24 * days);
   if (!plan_id.empty()) user.plan_id = plan_id;
-  if (const Plan* plan = FindPlan(plan_id)) user.max_devices = std::max(user.max_devices, plan->max_devices);
+  if (const Plan* plan = FindPlan(plan_id))
+    user.max_devices = std::max(user.max_devices, plan->max_devices);
 }
 
 void State::MarkPaid(Order& order, TimePoint now) {

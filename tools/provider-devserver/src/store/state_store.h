@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tools/provider-devserver/src/store/clock_text.h"
 #include "tools/provider-devserver/src/store/password_hash.h"

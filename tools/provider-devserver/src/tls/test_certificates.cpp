@@ -12,9 +12,7 @@ namespace {
 
 constexpr long kValiditySeconds = 2L * 24 * 60 * 60;
 
-UniquePkey MakeKey() {
-  return UniquePkey(EVP_EC_gen("P-256"));
-}
+UniquePkey MakeKey() { return UniquePkey(EVP_EC_gen("P-256")); }
 
 bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509V3_CTX ctx;
@@ -47,7 +45,8 @@ UniqueX509 MakeCertificate(EVP_PKEY* subject_key, const char* common_name, X509*
   if (X509_set_pubkey(cert.get(), subject_key) != 1) return nullptr;
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("Ferrowyn development"), -1, -1, 0);
+                             reinterpret_cast<const unsigned char*>("Ferrowyn development"), -1, -1,
+                             0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                              reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
   X509* issuer = issuer_cert != nullptr ? issuer_cert : cert.get();
@@ -55,7 +54,8 @@ UniqueX509 MakeCertificate(EVP_PKEY* subject_key, const char* common_name, X509*
 
   bool ok = AddExtension(cert.get(), issuer, NID_subject_key_identifier, "hash");
   if (is_ca) {
-    ok = ok && AddExtension(cert.get(), issuer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
+    ok = ok &&
+         AddExtension(cert.get(), issuer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
          AddExtension(cert.get(), issuer, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
     ok = ok && AddExtension(cert.get(), issuer, NID_authority_key_identifier, "keyid:always") &&
