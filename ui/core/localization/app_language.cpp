@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <optional>
 
@@ -47,6 +48,7 @@ QCoro::Task<void> AppLanguage::initialize() {
     app->removeEventFilter(this);
     app->installEventFilter(this);
   }
+  QPointer<AppLanguage> self(this);
   _systemIsChinese = prefersChinese(_preferredLocales());
   LanguageChoice stored = LanguageChoice::system;
   try {
@@ -56,6 +58,7 @@ QCoro::Task<void> AppLanguage::initialize() {
   } catch (...) {
     // An unreadable store means following the system; nothing is shown.
   }
+  if (!self) co_return;
   _choice = stored;
   _notify();
 }
@@ -65,7 +68,9 @@ QCoro::Task<void> AppLanguage::select(LanguageChoice choice) {
 }
 
 QCoro::Task<void> AppLanguage::_write(LanguageChoice choice) {
+  QPointer<AppLanguage> self(this);
   co_await _store.write(kStoreKey, languageChoiceName(choice));
+  if (!self) co_return;
   _choice = choice;
   _notify();
 }

@@ -60,10 +60,13 @@ TEST_F(AuthControllerTest, AStaleRestoreOvertakenBySignInNeverPublishesItsUser) 
 }
 
 TEST_F(AuthControllerTest, ATimedOutRestoreKeepsTheSplashWithTheMessage) {
-  server.script({.method = "GET", .path = kMe, .body = "{}", .delay_ms = 3000});
+  // A valid answer, but only after the deadline.
+  server.script({.method = "GET", .path = kMe, .body = R"({"id":"u-1001","email":"demo@ferrowyn.test"})",
+                 .delay_ms = 3000});
   auto running = controller->bootstrap();
   ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", kMe) == 1; }));
   clock.advance(15s);
+  ASSERT_TRUE(pumpUntil([&] { return running.isReady(); }, 2s)) << "still waiting for the server";
   runTask(std::move(running));
   EXPECT_EQ(controller->state().status, AuthStatus::error);
   ASSERT_TRUE(controller->state().error);
