@@ -32,16 +32,10 @@ class Completer {
   bool isCompleted() const { return _state->done(); }
 
   template <typename U = T>
-    requires(std::is_void_v<U>)
-  void complete() {
-    settle(std::monostate{}, nullptr);
-  }
+  requires(std::is_void_v<U>) void complete() { settle(std::monostate{}, nullptr); }
 
   template <typename U = T>
-    requires(!std::is_void_v<U>)
-  void complete(U value) {
-    settle(std::move(value), nullptr);
-  }
+  requires(!std::is_void_v<U>) void complete(U value) { settle(std::move(value), nullptr); }
 
   void fail(std::exception_ptr error) { settle(std::nullopt, std::move(error)); }
 

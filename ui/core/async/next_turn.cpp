@@ -6,8 +6,8 @@
 namespace ferrowyn {
 
 void resumeOnNextTurn(std::coroutine_handle<> handle) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
 void NextTurn::await_suspend(std::coroutine_handle<> handle) const { resumeOnNextTurn(handle); }

@@ -23,7 +23,8 @@ class AppException : public std::exception {
   // The cause's own text, or none without a cause.
   std::optional<QString> causeText() const;
 
-  // "AppException(type: AppExceptionType.<name>, message: ..., statusCode: ..., details: ..., cause: ...)"
+  // "AppException(type: AppExceptionType.<name>, message: ..., statusCode: ..., details: ...,
+  // cause: ...)"
   QString toString() const;
   const char* what() const noexcept override { return _what.c_str(); }
 

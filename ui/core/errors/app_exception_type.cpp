@@ -4,11 +4,16 @@ namespace ferrowyn {
 
 QString appExceptionTypeName(AppExceptionType type) {
   switch (type) {
-    case AppExceptionType::network: return QStringLiteral("network");
-    case AppExceptionType::api: return QStringLiteral("api");
-    case AppExceptionType::unauthorized: return QStringLiteral("unauthorized");
-    case AppExceptionType::storage: return QStringLiteral("storage");
-    case AppExceptionType::unexpected: return QStringLiteral("unexpected");
+    case AppExceptionType::network:
+      return QStringLiteral("network");
+    case AppExceptionType::api:
+      return QStringLiteral("api");
+    case AppExceptionType::unauthorized:
+      return QStringLiteral("unauthorized");
+    case AppExceptionType::storage:
+      return QStringLiteral("storage");
+    case AppExceptionType::unexpected:
+      return QStringLiteral("unexpected");
   }
   return QStringLiteral("unexpected");
 }

@@ -22,9 +22,12 @@ std::optional<LanguageChoice> choiceFromName(const QString& name) {
 
 QString languageChoiceName(LanguageChoice choice) {
   switch (choice) {
-    case LanguageChoice::system: return QStringLiteral("system");
-    case LanguageChoice::zh: return QStringLiteral("zh");
-    case LanguageChoice::en: return QStringLiteral("en");
+    case LanguageChoice::system:
+      return QStringLiteral("system");
+    case LanguageChoice::zh:
+      return QStringLiteral("zh");
+    case LanguageChoice::en:
+      return QStringLiteral("en");
   }
   return QStringLiteral("system");
 }
@@ -36,7 +39,8 @@ QStringList AppLanguage::systemPreferredLocales() { return QLocale::system().uiL
 
 bool AppLanguage::prefersChinese(const QStringList& locales) {
   for (const QString& tag : locales) {
-    const QString language = tag.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0).toLower();
+    const QString language =
+        tag.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0).toLower();
     if (language == QLatin1String("zh")) return true;
     if (language == QLatin1String("en")) return false;
   }
@@ -94,9 +98,12 @@ QLocale AppLanguage::locale() const {
 
 QString AppLanguage::languageCode() const {
   switch (_choice) {
-    case LanguageChoice::en: return QStringLiteral("en");
-    case LanguageChoice::zh: return QStringLiteral("zh");
-    case LanguageChoice::system: break;
+    case LanguageChoice::en:
+      return QStringLiteral("en");
+    case LanguageChoice::zh:
+      return QStringLiteral("zh");
+    case LanguageChoice::system:
+      break;
   }
   return _systemIsChinese ? QStringLiteral("zh") : QStringLiteral("en");
 }

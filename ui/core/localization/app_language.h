@@ -27,7 +27,8 @@ class AppLanguage : public QObject {
   using PreferredLocales = std::function<QStringList()>;
 
   // preferredLocales gives the system's preferred languages in order ("fr-FR", "zh-Hant-TW").
-  explicit AppLanguage(SecureStore& store, PreferredLocales preferredLocales = systemPreferredLocales,
+  explicit AppLanguage(SecureStore& store,
+                       PreferredLocales preferredLocales = systemPreferredLocales,
                        QObject* parent = nullptr);
 
   // Reads the system languages and the stored choice, then notifies once. Never fails.

@@ -11,7 +11,8 @@
 namespace ferrowyn {
 namespace {
 
-constexpr LanguageChoice kChoices[] = {LanguageChoice::system, LanguageChoice::zh, LanguageChoice::en};
+constexpr LanguageChoice kChoices[] = {LanguageChoice::system, LanguageChoice::zh,
+                                       LanguageChoice::en};
 // "language" in the Material Icons font.
 constexpr char16_t kLanguageIcon = 0xE894;
 

@@ -33,9 +33,10 @@ Json ApiEnvelope::ensureSuccess(int status, std::string_view body, const QString
     try {
       return Json::parse(body);
     } catch (const Json::parse_error&) {
-      throw AppException(AppExceptionType::unexpected,
-                         QStringLiteral("Received a malformed response while ") + action + QLatin1Char('.'),
-                         std::nullopt, std::nullopt, std::current_exception());
+      throw AppException(
+          AppExceptionType::unexpected,
+          QStringLiteral("Received a malformed response while ") + action + QLatin1Char('.'),
+          std::nullopt, std::nullopt, std::current_exception());
     }
   }
   const std::optional<QString> bodyMessage = _messageFrom(body);

@@ -18,8 +18,9 @@ struct ReplyFinished {
   QNetworkReply* reply;
   bool await_ready() const noexcept { return reply->isFinished(); }
   void await_suspend(std::coroutine_handle<> handle) const {
-    QObject::connect(reply, &QNetworkReply::finished, reply, [handle] { handle.resume(); },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [handle] { handle.resume(); },
+        Qt::SingleShotConnection);
   }
   void await_resume() const noexcept {}
 };
@@ -32,8 +33,10 @@ bool isTransportError(QNetworkReply::NetworkError error) {
 }  // namespace
 
 HttpRequest HttpRequest::json(QByteArray method, QUrl url, const nlohmann::ordered_json& body) {
-  HttpRequest request{std::move(method), std::move(url), {}, QByteArray::fromStdString(body.dump())};
-  request.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("application/json")));
+  HttpRequest request{
+      std::move(method), std::move(url), {}, QByteArray::fromStdString(body.dump())};
+  request.headers.append(
+      std::make_pair(QByteArray("Content-Type"), QByteArray("application/json")));
   return request;
 }
 
@@ -89,7 +92,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   QPointer<QNetworkReply> guarded(reply);
   auto deadline = _clock.startTimer(_deadline, [timedOut, guarded] {
     *timedOut = true;
-    if (guarded) QMetaObject::invokeMethod(guarded.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    if (guarded)
+      QMetaObject::invokeMethod(guarded.data(), &QNetworkReply::abort, Qt::QueuedConnection);
   });
 
   co_await ReplyFinished{reply};

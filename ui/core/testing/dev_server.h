@@ -36,7 +36,8 @@ class DevServer {
     login.method = "POST";
     login.target = "/api/v1/auth/login";
     login.headers["Content-Type"] = "application/json";
-    login.body = R"({"email":"demo@ferrowyn.test","password":"FerrowynDemo1","device_id":"test-device"})";
+    login.body =
+        R"({"email":"demo@ferrowyn.test","password":"FerrowynDemo1","device_id":"test-device"})";
     const auto reply = _process.Send(login);
     const auto json = nlohmann::json::parse(reply.body, nullptr, false);
     if (json.is_discarded() || !json.contains("data")) return "";
@@ -56,11 +57,13 @@ class DevServer {
   // The logged requests with this method whose path (without query) matches.
   std::vector<nlohmann::json> requestsTo(const std::string& method, const std::string& path) {
     std::vector<nlohmann::json> matching;
-    const nlohmann::json all = nlohmann::json::parse(_process.ControlGet("/__control/requests"), nullptr, false);
+    const nlohmann::json all =
+        nlohmann::json::parse(_process.ControlGet("/__control/requests"), nullptr, false);
     if (!all.is_array()) return matching;
     for (const auto& r : all) {
       const std::string target = r.value("path", "");
-      if (r.value("method", "") == method && target.substr(0, target.find('?')) == path) matching.push_back(r);
+      if (r.value("method", "") == method && target.substr(0, target.find('?')) == path)
+        matching.push_back(r);
     }
     return matching;
   }
@@ -72,7 +75,8 @@ class DevServer {
   static std::string header(const nlohmann::json& request, const std::string& name) {
     if (!request.contains("headers")) return "";
     for (const auto& [key, value] : request["headers"].items()) {
-      if (QString::fromStdString(key).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) {
+      if (QString::fromStdString(key).compare(QString::fromStdString(name), Qt::CaseInsensitive) ==
+          0) {
         return value.get<std::string>();
       }
     }

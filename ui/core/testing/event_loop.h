@@ -21,11 +21,13 @@ void drainEvents();
 
 namespace detail {
 template <typename T>
-using Outcome = std::variant<std::monostate, std::conditional_t<std::is_void_v<T>, std::monostate, T>,
-                             std::exception_ptr>;
+using Outcome =
+    std::variant<std::monostate, std::conditional_t<std::is_void_v<T>, std::monostate, T>,
+                 std::exception_ptr>;
 
 template <typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome, std::shared_ptr<bool> done) {
+QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome,
+                          std::shared_ptr<bool> done) {
   try {
     if constexpr (std::is_void_v<T>) {
       co_await std::move(task);
@@ -46,7 +48,8 @@ T runTask(QCoro::Task<T> task) {
   auto outcome = std::make_shared<detail::Outcome<T>>();
   auto done = std::make_shared<bool>(false);
   auto runner = detail::capture<T>(std::move(task), outcome, done);
-  if (!pumpUntil([&] { return *done; })) throw std::runtime_error("the task did not finish in time");
+  if (!pumpUntil([&] { return *done; }))
+    throw std::runtime_error("the task did not finish in time");
   if (outcome->index() == 2) std::rethrow_exception(std::get<2>(*outcome));
   if constexpr (!std::is_void_v<T>) return std::move(std::get<1>(*outcome));
 }

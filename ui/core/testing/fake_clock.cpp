@@ -25,11 +25,13 @@ class FakeTimer final : public ClockTimer {
 
 }  // namespace
 
-FakeClock::FakeClock(QDateTime start) : _start(std::move(start)), _state(std::make_shared<State>()) {}
+FakeClock::FakeClock(QDateTime start)
+    : _start(std::move(start)), _state(std::make_shared<State>()) {}
 
 QDateTime FakeClock::nowUtc() const { return _start.addMSecs(_state->elapsed.count()); }
 
-std::unique_ptr<ClockTimer> FakeClock::startTimer(std::chrono::milliseconds delay, std::function<void()> onFire) {
+std::unique_ptr<ClockTimer> FakeClock::startTimer(std::chrono::milliseconds delay,
+                                                  std::function<void()> onFire) {
   const int id = ++_state->nextId;
   _state->timers.emplace(_state->elapsed + delay, std::make_pair(id, std::move(onFire)));
   return std::make_unique<FakeTimer<State>>(_state, id);

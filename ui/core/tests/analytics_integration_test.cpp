@@ -52,7 +52,8 @@ TEST_F(AnalyticsTest, ClientEventCarriesTheAccessToken) {
   ASSERT_FALSE(token.empty());
   server.clearRequestLog();
   Analytics analytics = analyticsAt(server.baseUrl());
-  EXPECT_TRUE(runTask(analytics.send(QStringLiteral("connection_success"), QString::fromStdString(token))));
+  EXPECT_TRUE(
+      runTask(analytics.send(QStringLiteral("connection_success"), QString::fromStdString(token))));
   const auto logged = server.requestsTo("POST", kClientEvents);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(DevServer::header(logged[0], "Authorization"), "Bearer " + token);
@@ -100,7 +101,8 @@ TEST_F(AnalyticsTest, ActivationIsSentUntilTheServerAcceptsIt) {
   EXPECT_EQ(store.value(Analytics::kActivatedKey), QStringLiteral("1"));
 
   runTask(analytics.startup());
-  EXPECT_EQ(names(), (std::vector<std::string>{"app_open", "app_activate", "app_open", "app_activate", "app_open"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"app_open", "app_activate", "app_open",
+                                               "app_activate", "app_open"}));
 }
 
 }  // namespace

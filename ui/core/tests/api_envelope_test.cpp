@@ -1,10 +1,11 @@
+#include "ui/core/network/api_envelope.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "ui/core/errors/app_exception.h"
-#include "ui/core/network/api_envelope.h"
 
 namespace ferrowyn {
 namespace {
@@ -33,14 +34,16 @@ TEST(ApiEnvelope, ErrorStatusesMapToTypeMessageAndStatus) {
   const QString failed = QStringLiteral("The server failed while loading countries.");
   const ErrorCase cases[] = {
       {404, "<html>not found</html>", AppExceptionType::api, QStringLiteral("HTTP 404")},
-      {404, R"({"message":"no such country"})", AppExceptionType::api, QStringLiteral("no such country")},
+      {404, R"({"message":"no such country"})", AppExceptionType::api,
+       QStringLiteral("no such country")},
       {400, R"({"message":"  padded  "})", AppExceptionType::api, QStringLiteral("  padded  ")},
       {402, "", AppExceptionType::api, QStringLiteral("HTTP 402")},
       {422, R"({"message":""})", AppExceptionType::api, QStringLiteral("HTTP 422")},
       {409, R"({"message":12})", AppExceptionType::api, QStringLiteral("HTTP 409")},
       {400, R"(["message"])", AppExceptionType::api, QStringLiteral("HTTP 400")},
       {401, "", AppExceptionType::unauthorized, QStringLiteral("HTTP 401")},
-      {403, R"({"message":"user is banned"})", AppExceptionType::unauthorized, QStringLiteral("user is banned")},
+      {403, R"({"message":"user is banned"})", AppExceptionType::unauthorized,
+       QStringLiteral("user is banned")},
       {500, R"({"message":"database down"})", AppExceptionType::api, failed},
       {502, "", AppExceptionType::api, failed},
       {503, R"({"message":"maintenance"})", AppExceptionType::api, QStringLiteral("maintenance")},
@@ -72,7 +75,8 @@ TEST(ApiEnvelope, MalformedSuccessBodyIsUnexpectedWithTheFormatErrorAsCause) {
     SCOPED_TRACE(body);
     const AppException e = thrownBy(200, body);
     EXPECT_EQ(e.type(), AppExceptionType::unexpected);
-    EXPECT_EQ(e.message(), QStringLiteral("Received a malformed response while loading countries."));
+    EXPECT_EQ(e.message(),
+              QStringLiteral("Received a malformed response while loading countries."));
     EXPECT_EQ(e.statusCode(), std::nullopt);
     ASSERT_TRUE(e.cause());
     EXPECT_THROW(std::rethrow_exception(e.cause()), Json::parse_error);
@@ -80,7 +84,8 @@ TEST(ApiEnvelope, MalformedSuccessBodyIsUnexpectedWithTheFormatErrorAsCause) {
 }
 
 TEST(ApiEnvelope, DataObjectUnwrapsAnInnerObjectOnly) {
-  EXPECT_EQ(ApiEnvelope::dataObject(Json::parse(R"({"data":{"id":"1"},"x":2})")), Json::parse(R"({"id":"1"})"));
+  EXPECT_EQ(ApiEnvelope::dataObject(Json::parse(R"({"data":{"id":"1"},"x":2})")),
+            Json::parse(R"({"id":"1"})"));
   const Json withList = Json::parse(R"({"data":[1],"x":2})");
   EXPECT_EQ(ApiEnvelope::dataObject(withList), withList);
   const Json withNull = Json::parse(R"({"data":null})");
@@ -107,7 +112,8 @@ TEST(ApiEnvelope, DataListReturnsTheListItselfOrAnEmptyOne) {
   EXPECT_EQ(ApiEnvelope::dataList(Json::object()), Json::array());
   EXPECT_EQ(ApiEnvelope::dataList(Json::parse(R"({"data":null})")), Json::array());
 
-  for (const char* notList : {R"({"data":{}})", R"({"data":"x"})", R"({"data":1})", "null", "\"x\"", "4"}) {
+  for (const char* notList :
+       {R"({"data":{}})", R"({"data":"x"})", R"({"data":1})", "null", "\"x\"", "4"}) {
     SCOPED_TRACE(notList);
     try {
       ApiEnvelope::dataList(Json::parse(notList));

@@ -1,8 +1,9 @@
+#include "ui/core/localization/app_language.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
-#include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/core/storage/secure_store_error.h"
 #include "ui/core/testing/event_loop.h"
@@ -59,7 +60,8 @@ TEST(AppLanguage, InitializeReadsTheStoredChoice) {
     EXPECT_EQ(notices.count(), 1);
     EXPECT_EQ(language.choice(), c.choice);
     EXPECT_EQ(language.languageCode(), c.code);
-    EXPECT_EQ(i18n::tr(QStringLiteral("澜帆 VPN")), c.code == "en" ? QStringLiteral("Ferrowyn VPN") : QStringLiteral("澜帆 VPN"));
+    EXPECT_EQ(i18n::tr(QStringLiteral("澜帆 VPN")),
+              c.code == "en" ? QStringLiteral("Ferrowyn VPN") : QStringLiteral("澜帆 VPN"));
   }
 }
 

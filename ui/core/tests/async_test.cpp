@@ -59,8 +59,9 @@ TEST(SerialQueue, RunsInCallOrderOneAtATimeAndAFailureDoesNotBlockTheNext) {
   recorder.gate.complete();
   EXPECT_THROW(runTask(std::move(a)), std::runtime_error);
   EXPECT_EQ(runTask(std::move(b)), 4);
-  EXPECT_EQ(recorder.events, (std::vector<QString>{QStringLiteral("a start"), QStringLiteral("a end"),
-                                                   QStringLiteral("b start"), QStringLiteral("b end")}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<QString>{QStringLiteral("a start"), QStringLiteral("a end"),
+                                  QStringLiteral("b start"), QStringLiteral("b end")}));
   EXPECT_TRUE(queue.isIdle());
 }
 

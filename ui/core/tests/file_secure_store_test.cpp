@@ -1,3 +1,5 @@
+#include "ui/core/storage/file_secure_store.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "ui/core/storage/file_secure_store.h"
 #include "ui/core/storage/secure_store_error.h"
 #include "ui/core/testing/event_loop.h"
 
@@ -43,7 +44,8 @@ TEST_F(FileSecureStoreTest, KeepsValuesAcrossInstancesInAnOwnerOnlyFile) {
   EXPECT_EQ(modeOf(reopened.filePath()), 0600u);
   EXPECT_EQ(modeOf(folder), 0700u);
   // Only the store file remains: the temporary file was renamed over it.
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("secure_store.json")});
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("secure_store.json")});
 }
 
 TEST_F(FileSecureStoreTest, ACorruptFileFailsInsteadOfBeingOverwritten) {

@@ -35,7 +35,8 @@ class HttpClientTest : public ::testing::Test {
 
 TEST_F(HttpClientTest, ARedirectIsAnAnswerAndIsNotFollowed) {
   server.script({.method = "GET", .path = "/api/v1/me", .status = 302, .body = "{}"});
-  const HttpResponse response = runTask(client.send(HttpRequest{"GET", url("/api/v1/me"), {}, std::nullopt}));
+  const HttpResponse response =
+      runTask(client.send(HttpRequest{"GET", url("/api/v1/me"), {}, std::nullopt}));
   EXPECT_EQ(response.status, 302);
   EXPECT_EQ(server.countOf("GET", "/api/v1/me"), 1);
 }
@@ -44,7 +45,8 @@ TEST_F(HttpClientTest, SendsJsonInMemberOrderWithTheBearerHeader) {
   nlohmann::ordered_json body;
   body["zeta"] = "设备";
   body["alpha"] = 1;
-  runTask(client.send(HttpRequest::json("POST", url("/api/v1/auth/logout"), body).withBearer("tok-1")));
+  runTask(
+      client.send(HttpRequest::json("POST", url("/api/v1/auth/logout"), body).withBearer("tok-1")));
   const auto logged = server.requestsTo("POST", "/api/v1/auth/logout");
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0]["body"], R"({"zeta":"设备","alpha":1})");
@@ -54,11 +56,15 @@ TEST_F(HttpClientTest, SendsJsonInMemberOrderWithTheBearerHeader) {
 
 TEST_F(HttpClientTest, ABodyDrippingPastTheDeadlineFailsAtTheDeadline) {
   // 2000 bytes at 20 bytes/s would take 100 s; the deadline is 15 s on the fake clock.
-  server.script({.method = "GET", .path = "/api/v1/me", .body = std::string(2000, 'x'), .drip_bytes_per_s = 20});
+  server.script({.method = "GET",
+                 .path = "/api/v1/me",
+                 .body = std::string(2000, 'x'),
+                 .drip_bytes_per_s = 20});
   auto pending = client.send(HttpRequest{"GET", url("/api/v1/me"), {}, std::nullopt});
   ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", "/api/v1/me") == 1; }));
   clock.advance(14999ms);
-  ASSERT_FALSE(pumpUntil([&] { return pending.isReady(); }, 300ms)) << "finished before the deadline";
+  ASSERT_FALSE(pumpUntil([&] { return pending.isReady(); }, 300ms))
+      << "finished before the deadline";
   clock.advance(1ms);
   EXPECT_THROW(runTask(std::move(pending)), HttpTimeoutError);
 }
@@ -74,7 +80,8 @@ TEST_F(HttpClientTest, NoAnswerAtAllIsATransportFailure) {
   ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
   ::close(fd);
   const QUrl closed(QStringLiteral("http://127.0.0.1:%1/api/v1/me").arg(ntohs(address.sin_port)));
-  EXPECT_THROW(runTask(client.send(HttpRequest{"GET", closed, {}, std::nullopt})), HttpTransportError);
+  EXPECT_THROW(runTask(client.send(HttpRequest{"GET", closed, {}, std::nullopt})),
+               HttpTransportError);
 }
 
 TEST_F(HttpClientTest, IgnoresTheSystemProxy) {
@@ -82,7 +89,9 @@ TEST_F(HttpClientTest, IgnoresTheSystemProxy) {
   QNetworkProxyFactory::setUseSystemConfiguration(true);
   SystemClock realClock;
   HttpClient direct(realClock, 15s);
-  EXPECT_EQ(runTask(direct.send(HttpRequest{"GET", url("/api/v1/countries"), {}, std::nullopt})).status, 200);
+  EXPECT_EQ(
+      runTask(direct.send(HttpRequest{"GET", url("/api/v1/countries"), {}, std::nullopt})).status,
+      200);
 }
 
 }  // namespace

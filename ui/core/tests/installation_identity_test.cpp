@@ -1,8 +1,9 @@
+#include "ui/core/device/installation_identity.h"
+
 #include <gtest/gtest.h>
 
 #include <QUuid>
 
-#include "ui/core/device/installation_identity.h"
 #include "ui/core/storage/secure_store_error.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_secure_store.h"

@@ -1,3 +1,5 @@
+#include "ui/core/localization/language_selector.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -5,7 +7,6 @@
 #include <QSignalSpy>
 
 #include "ui/core/localization/app_language.h"
-#include "ui/core/localization/language_selector.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_secure_store.h"
 

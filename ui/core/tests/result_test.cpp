@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "ui/core/utils/result.h"
+
+#include <gtest/gtest.h>
 
 namespace ferrowyn {
 namespace {

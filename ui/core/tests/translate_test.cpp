@@ -1,10 +1,11 @@
+#include "ui/core/localization/translate.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <QSet>
 
 #include "ui/core/localization/active_language.h"
-#include "ui/core/localization/translate.h"
 #include "ui/core/localization/translation_table.h"
 
 namespace ferrowyn::i18n {
@@ -24,7 +25,8 @@ TEST(Translate, ServerMessagesInBothLanguages) {
       {"invalid email or password", "邮箱或密码错误", "Incorrect email or password."},
       {"user is banned", "账号已被禁用", "This account has been disabled"},
       {"invalid email", "邮箱格式无效", "Invalid email address"},
-      {"password must be at least 8 characters", "密码至少需要 8 个字符", "Password must contain at least 8 characters"},
+      {"password must be at least 8 characters", "密码至少需要 8 个字符",
+       "Password must contain at least 8 characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.server);
@@ -32,8 +34,10 @@ TEST(Translate, ServerMessagesInBothLanguages) {
     EXPECT_EQ(translate(QString::fromUtf8(c.server), en), QString::fromUtf8(c.english));
   }
   // Other server messages: Chinese through the reverse table, English unchanged.
-  EXPECT_EQ(translate(QStringLiteral("device limit reached"), zh), QStringLiteral("设备数量已达上限"));
-  EXPECT_EQ(translate(QStringLiteral("device limit reached"), en), QStringLiteral("device limit reached"));
+  EXPECT_EQ(translate(QStringLiteral("device limit reached"), zh),
+            QStringLiteral("设备数量已达上限"));
+  EXPECT_EQ(translate(QStringLiteral("device limit reached"), en),
+            QStringLiteral("device limit reached"));
 }
 
 TEST(Translate, KeysToEnglishAndBack) {
@@ -54,15 +58,18 @@ TEST(Translate, Placeholders) {
   const QString failed = QStringLiteral("连接失败（错误码：{0}）{1}");
   EXPECT_EQ(translate(failed, en, {QStringLiteral("vpn_busy"), QStringLiteral(" busy")}),
             QStringLiteral("Connection failed (code: vpn_busy) busy"));
-  EXPECT_EQ(translate(failed, zh, {QStringLiteral("x")}), QStringLiteral("连接失败（错误码：x）{1}"));
+  EXPECT_EQ(translate(failed, zh, {QStringLiteral("x")}),
+            QStringLiteral("连接失败（错误码：x）{1}"));
   EXPECT_EQ(translate(QStringLiteral("{0}{1}"), zh, {QVariant(), 3}), QStringLiteral("3"));
-  EXPECT_EQ(translate(QStringLiteral("选择 {0}"), en, {QStringLiteral("{0}")}), QStringLiteral("Select {0}"));
+  EXPECT_EQ(translate(QStringLiteral("选择 {0}"), en, {QStringLiteral("{0}")}),
+            QStringLiteral("Select {0}"));
   EXPECT_EQ(translate(QStringLiteral("{x} {} {99999999999999999999}"), en, {1}),
             QStringLiteral("{x} {} {99999999999999999999}"));
 }
 
 TEST(Translate, TrFollowsTheActiveLanguage) {
-  EXPECT_EQ(tr(QStringLiteral("澜帆 VPN")), QStringLiteral("澜帆 VPN")) << "Chinese until told otherwise";
+  EXPECT_EQ(tr(QStringLiteral("澜帆 VPN")), QStringLiteral("澜帆 VPN"))
+      << "Chinese until told otherwise";
   setActiveLanguageCode(en);
   EXPECT_EQ(tr(QStringLiteral("澜帆 VPN")), QStringLiteral("Ferrowyn VPN"));
   setActiveLanguageCode(zh);
@@ -97,9 +104,11 @@ TEST(TranslationTable, EveryRowKeepsItsPlaceholdersAndOnlyTheKnownDuplicatesShar
 
 TEST(TranslationTable, InvitationTextNamesTheWebsiteInBothLanguages) {
   const auto& row = translationTable()[215];
-  EXPECT_TRUE(row.key.startsWith(QStringLiteral("邀请你使用澜帆 VPN！我的邀请码：{0}\n下载客户端：")));
+  EXPECT_TRUE(
+      row.key.startsWith(QStringLiteral("邀请你使用澜帆 VPN！我的邀请码：{0}\n下载客户端：")));
   EXPECT_TRUE(row.key.contains(QStringLiteral("/#download\n")));
-  EXPECT_TRUE(row.value.startsWith(QStringLiteral("Join me on Ferrowyn VPN! My referral code: {0}\nDownload the app: ")));
+  EXPECT_TRUE(row.value.startsWith(
+      QStringLiteral("Join me on Ferrowyn VPN! My referral code: {0}\nDownload the app: ")));
   EXPECT_TRUE(row.value.contains(QStringLiteral("/en/#download\n")));
   EXPECT_EQ(row.key.count(QLatin1Char('\n')), 2);
   EXPECT_EQ(row.value.count(QLatin1Char('\n')), 2);

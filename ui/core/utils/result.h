@@ -20,7 +20,8 @@ struct Failure {
   AppException error;
 };
 
-// Either a value or the AppException that replaced it; for operations that report instead of throwing.
+// Either a value or the AppException that replaced it; for operations that report instead of
+// throwing.
 template <typename T>
 class Result {
  public:
@@ -31,10 +32,7 @@ class Result {
   bool isFailure() const { return !isSuccess(); }
 
   template <typename U = T>
-    requires(!std::is_void_v<U>)
-  const U& value() const {
-    return std::get<Success<T>>(_value).value;
-  }
+  requires(!std::is_void_v<U>) const U& value() const { return std::get<Success<T>>(_value).value; }
   const AppException& error() const { return std::get<Failure>(_value).error; }
 
   // Calls onFailure with the error or onSuccess with the value, and returns what it returns.

@@ -30,8 +30,9 @@ AppException malformedRefresh() {
 }
 
 AppException unreachableAccountService(std::exception_ptr cause) {
-  return AppException(AppExceptionType::network, QStringLiteral("Failed to reach the account service."),
-                      std::nullopt, std::nullopt, std::move(cause));
+  return AppException(AppExceptionType::network,
+                      QStringLiteral("Failed to reach the account service."), std::nullopt,
+                      std::nullopt, std::move(cause));
 }
 
 Json parseStored(const QString& text) { return Json::parse(text.toStdString()); }
@@ -49,7 +50,8 @@ AuthSession sessionFrom(const Json& decoded) {
   const auto user = data.find("user");
   const auto tokens = data.find("tokens");
   if (user == data.end() || !user->is_object() || tokens == data.end() || !tokens->is_object()) {
-    throw AppException(AppExceptionType::unexpected, QStringLiteral("Malformed authentication payload."));
+    throw AppException(AppExceptionType::unexpected,
+                       QStringLiteral("Malformed authentication payload."));
   }
   return AuthSession{CurrentUser::fromJson(*user), SessionTokens::fromJson(*tokens)};
 }
@@ -58,7 +60,10 @@ AuthSession sessionFrom(const Json& decoded) {
 
 AuthRepository::AuthRepository(SecureStore& store, InstallationIdentity& identity, Clock& clock,
                                QString apiBaseUrl)
-    : _http(clock, kTimeout), _store(store), _identity(identity), _apiBaseUrl(std::move(apiBaseUrl)) {}
+    : _http(clock, kTimeout),
+      _store(store),
+      _identity(identity),
+      _apiBaseUrl(std::move(apiBaseUrl)) {}
 
 // ---- queued operations ----
 
@@ -123,7 +128,8 @@ QCoro::Task<RestoreResult> AuthRepository::_restore() {
       }
     }
     _unreadableSessionReported = unparsable;
-    co_return Failure{AppException(AppExceptionType::storage, QStringLiteral("Failed to read the stored session."),
+    co_return Failure{AppException(AppExceptionType::storage,
+                                   QStringLiteral("Failed to read the stored session."),
                                    std::nullopt, std::nullopt, readError)};
   }
   _unreadableSessionReported = false;
@@ -147,8 +153,8 @@ QCoro::Task<RestoreResult> AuthRepository::_restore() {
       }
     }
     if (!forget) {
-      const CurrentUser user = CurrentUser::fromJson(
-          ApiEnvelope::dataObject(ApiEnvelope::ensureSuccess(me.status, me.body.toStdString(), kRestoring)));
+      const CurrentUser user = CurrentUser::fromJson(ApiEnvelope::dataObject(
+          ApiEnvelope::ensureSuccess(me.status, me.body.toStdString(), kRestoring)));
       co_await _writeUser(user);
       co_return Success<std::optional<AuthSession>>{AuthSession{user, inUse}};
     }
@@ -181,15 +187,15 @@ QCoro::Task<RestoreResult> AuthRepository::_restore() {
 QCoro::Task<std::optional<SessionTokens>> AuthRepository::_tryRefresh(QString refreshToken) {
   const HttpResponse answer = co_await _postRefresh(std::move(refreshToken));
   if (answer.status == 401 || answer.status == 403) co_return std::nullopt;
-  co_return tokensFromRefresh(ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), kRefreshing));
+  co_return tokensFromRefresh(
+      ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), kRefreshing));
 }
 
 // ---- sign-in and registration ----
 
-QCoro::Task<Result<AuthSession>> AuthRepository::_authenticate(QString action, QString email, QString password,
-                                                               QString path,
-                                                               std::optional<QString> verificationCode,
-                                                               QString referralCode) {
+QCoro::Task<Result<AuthSession>> AuthRepository::_authenticate(
+    QString action, QString email, QString password, QString path,
+    std::optional<QString> verificationCode, QString referralCode) {
   QString deviceId;
   std::exception_ptr identityError;
   try {
@@ -198,8 +204,9 @@ QCoro::Task<Result<AuthSession>> AuthRepository::_authenticate(QString action, Q
     identityError = std::current_exception();
   }
   if (identityError) {
-    co_return Failure{AppException(AppExceptionType::storage, QStringLiteral("无法读取设备标识，请稍后重试。"),
-                                   std::nullopt, std::nullopt, identityError)};
+    co_return Failure{AppException(AppExceptionType::storage,
+                                   QStringLiteral("无法读取设备标识，请稍后重试。"), std::nullopt,
+                                   std::nullopt, identityError)};
   }
 
   Json body;
@@ -216,7 +223,8 @@ QCoro::Task<Result<AuthSession>> AuthRepository::_authenticate(QString action, Q
   std::exception_ptr otherError;
   bool timedOut = false;
   try {
-    const HttpResponse answer = co_await _http.send(HttpRequest::json("POST", apiUrl(_apiBaseUrl, path), body));
+    const HttpResponse answer =
+        co_await _http.send(HttpRequest::json("POST", apiUrl(_apiBaseUrl, path), body));
     const AuthSession session =
         sessionFrom(ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), action));
     co_await _writeTokens(session.tokens);
@@ -253,8 +261,8 @@ QCoro::Task<Result<void>> AuthRepository::_requestRegistrationCode(QString email
   std::exception_ptr otherError;
   bool timedOut = false;
   try {
-    const HttpResponse answer = co_await _http.send(
-        HttpRequest::json("POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/registration-code")), body));
+    const HttpResponse answer = co_await _http.send(HttpRequest::json(
+        "POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/registration-code")), body));
     ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), kRequestingCode);
     co_return Success<void>{};
   } catch (const AppException& e) {
@@ -265,10 +273,11 @@ QCoro::Task<Result<void>> AuthRepository::_requestRegistrationCode(QString email
   } catch (...) {
     otherError = std::current_exception();
   }
-  co_return Failure{AppException(AppExceptionType::network,
-                                 timedOut ? QStringLiteral("Timed out while requesting your registration code.")
-                                          : QStringLiteral("Failed to reach the registration service."),
-                                 std::nullopt, std::nullopt, otherError)};
+  co_return Failure{
+      AppException(AppExceptionType::network,
+                   timedOut ? QStringLiteral("Timed out while requesting your registration code.")
+                            : QStringLiteral("Failed to reach the registration service."),
+                   std::nullopt, std::nullopt, otherError)};
 }
 
 // ---- sign-out ----
@@ -286,13 +295,14 @@ QCoro::Task<void> AuthRepository::_signOut() {
       co_await _clear();
       co_return;
     }
-    const SessionTokens renewed =
-        tokensFromRefresh(ApiEnvelope::ensureSuccess(refresh.status, refresh.body.toStdString(), kSigningOut));
+    const SessionTokens renewed = tokensFromRefresh(
+        ApiEnvelope::ensureSuccess(refresh.status, refresh.body.toStdString(), kSigningOut));
     co_await _writeTokens(renewed);
     answer = co_await _revoke(renewed.accessToken);
   }
   // A logout refused with 403 means the session is already gone on the server.
-  if (answer.status != 403) ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), kSigningOut);
+  if (answer.status != 403)
+    ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), kSigningOut);
   co_await _clear();
 }
 
@@ -341,11 +351,13 @@ QCoro::Task<HttpResponse> AuthRepository::_getMe(QString accessToken) {
 QCoro::Task<HttpResponse> AuthRepository::_postRefresh(QString refreshToken) {
   Json body;
   body["refresh_token"] = refreshToken.toStdString();
-  return _http.send(HttpRequest::json("POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/refresh")), body));
+  return _http.send(
+      HttpRequest::json("POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/refresh")), body));
 }
 
 QCoro::Task<HttpResponse> AuthRepository::_revoke(QString accessToken) {
-  HttpRequest request{"POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/logout")), {}, std::nullopt};
+  HttpRequest request{
+      "POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/logout")), {}, std::nullopt};
   return _http.send(std::move(request).withBearer(accessToken));
 }
 

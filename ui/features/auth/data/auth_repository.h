@@ -22,13 +22,14 @@ class AuthRepository {
   static inline const QString kTokensKey = QStringLiteral("auth_session_tokens");
   static inline const QString kUserKey = QStringLiteral("auth_session_user");
 
-  AuthRepository(SecureStore& store, InstallationIdentity& identity, Clock& clock, QString apiBaseUrl);
+  AuthRepository(SecureStore& store, InstallationIdentity& identity, Clock& clock,
+                 QString apiBaseUrl);
 
   // Success with a session, Success with none (signed out), or Failure.
   QCoro::Task<Result<std::optional<AuthSession>>> restoreSession();
   QCoro::Task<Result<AuthSession>> login(QString email, QString password);
-  QCoro::Task<Result<AuthSession>> registerAccount(QString email, QString password, QString referralCode,
-                                                   QString verificationCode);
+  QCoro::Task<Result<AuthSession>> registerAccount(QString email, QString password,
+                                                   QString referralCode, QString verificationCode);
   QCoro::Task<Result<void>> requestRegistrationCode(QString email);
   // Forgets the stored session only when the server accepted the logout (or refused the refresh
   // token); every other failure is thrown and the session is kept.
@@ -38,7 +39,8 @@ class AuthRepository {
  private:
   QCoro::Task<Result<std::optional<AuthSession>>> _restore();
   QCoro::Task<Result<AuthSession>> _authenticate(QString action, QString email, QString password,
-                                                 QString path, std::optional<QString> verificationCode,
+                                                 QString path,
+                                                 std::optional<QString> verificationCode,
                                                  QString referralCode);
   QCoro::Task<Result<void>> _requestRegistrationCode(QString email);
   QCoro::Task<void> _signOut();

@@ -32,15 +32,17 @@ void PasswordResetRepository::dispose() { _http.close(); }
 QCoro::Task<void> PasswordResetRepository::_post(QString action, nlohmann::ordered_json body) {
   HttpResponse answer;
   try {
-    answer = co_await _http.send(
-        HttpRequest::json("POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/") + action), body));
+    answer = co_await _http.send(HttpRequest::json(
+        "POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/") + action), body));
   } catch (...) {
     throw AppException(AppExceptionType::network, QStringLiteral("网络连接失败，请稍后重试。"));
   }
   if (answer.status == 503) {
-    throw AppException(AppExceptionType::api, QStringLiteral("密码找回服务暂不可用，请稍后再试。"), 503);
+    throw AppException(AppExceptionType::api, QStringLiteral("密码找回服务暂不可用，请稍后再试。"),
+                       503);
   }
-  ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), QStringLiteral("resetting your password"));
+  ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(),
+                             QStringLiteral("resetting your password"));
 }
 
 }  // namespace ferrowyn

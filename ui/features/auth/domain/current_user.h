@@ -20,7 +20,8 @@ struct CurrentUser {
   static CurrentUser fromJson(const nlohmann::ordered_json& json);
   nlohmann::ordered_json toJson() const;
   // The same account with exactly these two values (none clears them).
-  CurrentUser copyWith(std::optional<QDateTime> newExpiresAt, std::optional<QString> newPlanId) const;
+  CurrentUser copyWith(std::optional<QDateTime> newExpiresAt,
+                       std::optional<QString> newPlanId) const;
 
   bool operator==(const CurrentUser&) const = default;
 };

@@ -37,10 +37,10 @@ QCoro::Task<void> AuthController::login(QString email, QString password) {
   return _applyAuthentication(_repository->login(std::move(email), std::move(password)));
 }
 
-QCoro::Task<void> AuthController::registerAccount(QString email, QString password, QString referralCode,
-                                                  QString verificationCode) {
-  return _applyAuthentication(_repository->registerAccount(std::move(email), std::move(password),
-                                                           std::move(referralCode), std::move(verificationCode)));
+QCoro::Task<void> AuthController::registerAccount(QString email, QString password,
+                                                  QString referralCode, QString verificationCode) {
+  return _applyAuthentication(_repository->registerAccount(
+      std::move(email), std::move(password), std::move(referralCode), std::move(verificationCode)));
 }
 
 QCoro::Task<void> AuthController::_applyAuthentication(QCoro::Task<Result<AuthSession>> pending) {
@@ -55,7 +55,8 @@ QCoro::Task<void> AuthController::_applyAuthentication(QCoro::Task<Result<AuthSe
   if (result.isFailure()) {
     _setState(AuthState{result.error(), AuthStatus::error, std::nullopt, std::nullopt});
   } else {
-    _setState(AuthState{std::nullopt, AuthStatus::authenticated, result.value().user, result.value().tokens});
+    _setState(AuthState{std::nullopt, AuthStatus::authenticated, result.value().user,
+                        result.value().tokens});
   }
 }
 
@@ -106,10 +107,12 @@ QCoro::Task<void> AuthController::clearConfirmedRevokedSession() {
   _setState(AuthState::signedOut());
 }
 
-void AuthController::applySubscriptionSnapshot(std::optional<QDateTime> expiresAt, std::optional<QString> planId) {
+void AuthController::applySubscriptionSnapshot(std::optional<QDateTime> expiresAt,
+                                               std::optional<QString> planId) {
   if (!_state.isAuthenticated() || !_state.user || !_state.tokens) return;
   _setState(AuthState{std::nullopt, AuthStatus::authenticated,
-                      _state.user->copyWith(std::move(expiresAt), std::move(planId)), _state.tokens});
+                      _state.user->copyWith(std::move(expiresAt), std::move(planId)),
+                      _state.tokens});
 }
 
 void AuthController::clearError() {

@@ -18,7 +18,9 @@ struct AuthState {
   std::optional<SessionTokens> tokens;
 
   static AuthState signedOut() { return {}; }
-  static AuthState busy() { return AuthState{std::nullopt, AuthStatus::authenticating, std::nullopt, std::nullopt}; }
+  static AuthState busy() {
+    return AuthState{std::nullopt, AuthStatus::authenticating, std::nullopt, std::nullopt};
+  }
 
   // Signed in: authenticated, or an error that still holds the user and tokens (a failed
   // refresh keeps the session). Every signed-in feature asks this, not the status alone.

@@ -20,7 +20,8 @@ class AuthControllerTest : public AuthTestBase {
     auto seeding = makeRepository();
     seeded = storeDemoSession(*seeding);
     controller = std::make_unique<AuthController>(makeRepository());
-    QObject::connect(controller.get(), &AuthController::changed, [this] { seen.push_back(controller->state()); });
+    QObject::connect(controller.get(), &AuthController::changed,
+                     [this] { seen.push_back(controller->state()); });
   }
 
   AuthSession seeded;
@@ -43,7 +44,9 @@ TEST_F(AuthControllerTest, BootstrapIsBusyAtOnceThenSignedIn) {
 }
 
 TEST_F(AuthControllerTest, AStaleRestoreOvertakenBySignInNeverPublishesItsUser) {
-  server.script({.method = "GET", .path = kMe, .body = R"({"data":{"id":"stale-user","email":"stale@ferrowyn.test"}})",
+  server.script({.method = "GET",
+                 .path = kMe,
+                 .body = R"({"data":{"id":"stale-user","email":"stale@ferrowyn.test"}})",
                  .delay_ms = 500});
   auto restore = controller->bootstrap();
   auto signIn = controller->login(kDemoEmail, kDemoPassword);
@@ -61,7 +64,9 @@ TEST_F(AuthControllerTest, AStaleRestoreOvertakenBySignInNeverPublishesItsUser) 
 
 TEST_F(AuthControllerTest, ATimedOutRestoreKeepsTheSplashWithTheMessage) {
   // A valid answer, but only after the deadline.
-  server.script({.method = "GET", .path = kMe, .body = R"({"id":"u-1001","email":"demo@ferrowyn.test"})",
+  server.script({.method = "GET",
+                 .path = kMe,
+                 .body = R"({"id":"u-1001","email":"demo@ferrowyn.test"})",
                  .delay_ms = 3000});
   auto running = controller->bootstrap();
   ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", kMe) == 1; }));
@@ -70,7 +75,8 @@ TEST_F(AuthControllerTest, ATimedOutRestoreKeepsTheSplashWithTheMessage) {
   runTask(std::move(running));
   EXPECT_EQ(controller->state().status, AuthStatus::error);
   ASSERT_TRUE(controller->state().error);
-  EXPECT_EQ(controller->state().error->message(), QStringLiteral("Failed to reach the account service."));
+  EXPECT_EQ(controller->state().error->message(),
+            QStringLiteral("Failed to reach the account service."));
   EXPECT_FALSE(controller->state().user);
   EXPECT_TRUE(controller->isBootstrapping());
 
@@ -106,7 +112,8 @@ TEST_F(AuthControllerTest, AFailedRefreshKeepsTheUserSignedIn) {
 TEST_F(AuthControllerTest, ARefreshOvertakenBySignOutChangesNothing) {
   runTask(controller->bootstrap());
   const size_t before = seen.size();
-  // The refresh would fall back to the cached user and publish it, had the sign-out not overtaken it.
+  // The refresh would fall back to the cached user and publish it, had the sign-out not overtaken
+  // it.
   server.script({.method = "GET", .path = kMe, .status = 500, .body = "{}", .delay_ms = 300});
   auto refresh = controller->refreshSession();
   auto signOut = controller->signOut();

@@ -32,7 +32,8 @@ TEST_F(AuthRepositoryTest, ValidSessionRestoresWithoutARefresh) {
   EXPECT_EQ(result.value()->tokens, stored.tokens);
   const auto me = server.requestsTo("GET", kMe);
   ASSERT_EQ(me.size(), 1u);
-  EXPECT_EQ(DevServer::header(me[0], "Authorization"), "Bearer " + stored.tokens.accessToken.toStdString());
+  EXPECT_EQ(DevServer::header(me[0], "Authorization"),
+            "Bearer " + stored.tokens.accessToken.toStdString());
   EXPECT_EQ(server.countOf("POST", kRefresh), 0);
 }
 
@@ -47,10 +48,12 @@ TEST_F(AuthRepositoryTest, Me401RefreshesOnceAndRetriesWithTheNewBearer) {
 
   const auto refresh = server.requestsTo("POST", kRefresh);
   ASSERT_EQ(refresh.size(), 1u);
-  EXPECT_EQ(refresh[0]["body"], R"({"refresh_token":")" + stored.tokens.refreshToken.toStdString() + "\"}");
+  EXPECT_EQ(refresh[0]["body"],
+            R"({"refresh_token":")" + stored.tokens.refreshToken.toStdString() + "\"}");
   const auto me = server.requestsTo("GET", kMe);
   ASSERT_EQ(me.size(), 2u);
-  EXPECT_EQ(DevServer::header(me[1], "Authorization"), "Bearer " + renewed.accessToken.toStdString());
+  EXPECT_EQ(DevServer::header(me[1], "Authorization"),
+            "Bearer " + renewed.accessToken.toStdString());
 }
 
 TEST_F(AuthRepositoryTest, RefusedRefreshOrA401AfterItForgetsTheSession) {
@@ -59,9 +62,11 @@ TEST_F(AuthRepositoryTest, RefusedRefreshOrA401AfterItForgetsTheSession) {
     std::vector<RouteScript> scripts;
   };
   const Case cases[] = {
-      {"refresh refused", {{.method = "GET", .path = kMe, .status = 401, .body = "{}"},
-                           {.method = "POST", .path = kRefresh, .status = 403, .body = "{}"}}},
-      {"401 again after refresh", {{.method = "GET", .path = kMe, .status = 401, .body = "{}", .times = 2}}},
+      {"refresh refused",
+       {{.method = "GET", .path = kMe, .status = 401, .body = "{}"},
+        {.method = "POST", .path = kRefresh, .status = 403, .body = "{}"}}},
+      {"401 again after refresh",
+       {{.method = "GET", .path = kMe, .status = 401, .body = "{}", .times = 2}}},
       {"403 from /me", {{.method = "GET", .path = kMe, .status = 403, .body = "{}"}}},
   };
   for (const auto& c : cases) {
@@ -97,7 +102,8 @@ TEST_F(AuthRepositoryTest, ServerErrorFallsBackToTheCachedUserWithThePairInUse) 
   ASSERT_TRUE(result.isFailure());
   EXPECT_EQ(result.error().type(), AppExceptionType::api);
   EXPECT_EQ(result.error().statusCode(), 500);
-  EXPECT_EQ(result.error().message(), QStringLiteral("The server failed while restoring your session."));
+  EXPECT_EQ(result.error().message(),
+            QStringLiteral("The server failed while restoring your session."));
 }
 
 TEST_F(AuthRepositoryTest, ATimeoutIsANetworkFailureEvenWithACachedUser) {
@@ -126,14 +132,17 @@ TEST_F(AuthRepositoryTest, MalformedUserAnswersMapToTheirErrors) {
   const Case cases[] = {
       {200, "not json", AppExceptionType::unexpected,
        QStringLiteral("Received a malformed response while restoring your session.")},
-      {200, "null", AppExceptionType::unexpected, QStringLiteral("Expected a JSON object response.")},
+      {200, "null", AppExceptionType::unexpected,
+       QStringLiteral("Expected a JSON object response.")},
       {200, "[]", AppExceptionType::unexpected, QStringLiteral("Expected a JSON object response.")},
-      {200, R"({"id":5,"email":"a@b.c"})", AppExceptionType::network, QStringLiteral("Failed to reach the account service.")},
+      {200, R"({"id":5,"email":"a@b.c"})", AppExceptionType::network,
+       QStringLiteral("Failed to reach the account service.")},
       {200, R"({"data":{"id":"u-1","email":null}})", AppExceptionType::network,
        QStringLiteral("Failed to reach the account service.")},
-      {302, "{}", AppExceptionType::api, QStringLiteral("The server failed while restoring your session.")},
-      {200, R"({"data":{"id":7,"user_id":"u-twin","email":"t@x.y","expires_at":21.0}})", std::nullopt,
-       QStringLiteral("u-twin")},
+      {302, "{}", AppExceptionType::api,
+       QStringLiteral("The server failed while restoring your session.")},
+      {200, R"({"data":{"id":7,"user_id":"u-twin","email":"t@x.y","expires_at":21.0}})",
+       std::nullopt, QStringLiteral("u-twin")},
   };
   storeDemoSession(*repository);
   store.values().remove(AuthRepository::kUserKey);
@@ -163,7 +172,8 @@ TEST_F(AuthRepositoryTest, StoredEntriesDecideWhetherToAsk) {
   result = runTask(repository->restoreSession());
   ASSERT_TRUE(result.isSuccess());
   EXPECT_FALSE(result.value().has_value());
-  EXPECT_TRUE(store.contains(AuthRepository::kTokensKey)) << "a list is no session, but is not deleted";
+  EXPECT_TRUE(store.contains(AuthRepository::kTokensKey))
+      << "a list is no session, but is not deleted";
   EXPECT_EQ(server.countOf("GET", kMe), 0);
 
   store.failReads(AuthRepository::kTokensKey);
@@ -174,7 +184,9 @@ TEST_F(AuthRepositoryTest, StoredEntriesDecideWhetherToAsk) {
 }
 
 TEST_F(AuthRepositoryTest, UnparsableEntriesAreReportedOnceAndClearedByTheRetry) {
-  for (const QString& broken : {QStringLiteral("{not json"), QStringLiteral(R"({"access_token":"a","access_expires_at":"2025-01-01T00:00:00Z"})")}) {
+  for (const QString& broken :
+       {QStringLiteral("{not json"),
+        QStringLiteral(R"({"access_token":"a","access_expires_at":"2025-01-01T00:00:00Z"})")}) {
     SCOPED_TRACE(broken.toStdString());
     store.values().insert(AuthRepository::kTokensKey, broken);
     store.values().insert(AuthRepository::kUserKey, QStringLiteral(R"({"id":"u","email":"e"})"));
@@ -201,8 +213,9 @@ TEST_F(AuthRepositoryTest, SignInSendsItsBodyInOrderAndStoresTheSession) {
   const auto logged = server.requestsTo("POST", kLogin);
   ASSERT_EQ(logged.size(), 1u);
   const std::string deviceId = store.value(InstallationIdentity::kStoreKey).toStdString();
-  EXPECT_EQ(logged[0]["body"], R"({"email":"demo@ferrowyn.test","password":"FerrowynDemo1","device_id":")" +
-                                   deviceId + R"(","device_name":"windows 设备"})");
+  EXPECT_EQ(logged[0]["body"],
+            R"({"email":"demo@ferrowyn.test","password":"FerrowynDemo1","device_id":")" + deviceId +
+                R"(","device_name":"windows 设备"})");
   EXPECT_EQ(DevServer::header(logged[0], "Authorization"), "");
   EXPECT_EQ(storedTokens(), result.value().tokens);
   EXPECT_EQ(CurrentUser::fromJson(Json::parse(store.value(AuthRepository::kUserKey).toStdString())),
@@ -219,12 +232,17 @@ TEST_F(AuthRepositoryTest, SignInFailuresMapToTheirErrors) {
   const Case cases[] = {
       {std::nullopt, QStringLiteral("wrong-password"), AppExceptionType::unauthorized,
        QStringLiteral("invalid email or password")},
-      {RouteScript{.method = "POST", .path = kLogin, .body = R"({"data":{"user":{"id":"u","email":"e"}}})"},
-       kDemoPassword, AppExceptionType::unexpected, QStringLiteral("Malformed authentication payload.")},
-      {RouteScript{.method = "POST", .path = kLogin, .body = R"({"user":{"id":5,"email":"e"},"tokens":{}})"},
-       kDemoPassword, AppExceptionType::network, QStringLiteral("Failed to reach the account service.")},
-      {RouteScript{.method = "POST", .path = kLogin, .status = 500, .body = R"({"message":"x"})"}, kDemoPassword,
-       AppExceptionType::api, QStringLiteral("The server failed while signing in.")},
+      {RouteScript{
+           .method = "POST", .path = kLogin, .body = R"({"data":{"user":{"id":"u","email":"e"}}})"},
+       kDemoPassword, AppExceptionType::unexpected,
+       QStringLiteral("Malformed authentication payload.")},
+      {RouteScript{.method = "POST",
+                   .path = kLogin,
+                   .body = R"({"user":{"id":5,"email":"e"},"tokens":{}})"},
+       kDemoPassword, AppExceptionType::network,
+       QStringLiteral("Failed to reach the account service.")},
+      {RouteScript{.method = "POST", .path = kLogin, .status = 500, .body = R"({"message":"x"})"},
+       kDemoPassword, AppExceptionType::api, QStringLiteral("The server failed while signing in.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message.toStdString());
@@ -270,18 +288,24 @@ TEST_F(AuthRepositoryTest, StoreFailuresAroundSignIn) {
 TEST_F(AuthRepositoryTest, RegistrationSendsCodeAndNormalisedReferral) {
   const QString email = QStringLiteral("new.user@ferrowyn.test");
   ASSERT_TRUE(runTask(repository->requestRegistrationCode(email)).isSuccess());
-  runTask(repository->registerAccount(email, QStringLiteral(" pass word "), QStringLiteral("  abcdef0123456789 "),
+  runTask(repository->registerAccount(email, QStringLiteral(" pass word "),
+                                      QStringLiteral("  abcdef0123456789 "),
                                       QStringLiteral("246810")));
-  runTask(repository->registerAccount(QStringLiteral("other@ferrowyn.test"), QStringLiteral("password1"),
-                                      QStringLiteral("   "), QStringLiteral("246810")));
+  runTask(repository->registerAccount(QStringLiteral("other@ferrowyn.test"),
+                                      QStringLiteral("password1"), QStringLiteral("   "),
+                                      QStringLiteral("246810")));
   const auto logged = server.requestsTo("POST", "/api/v1/auth/register");
   ASSERT_EQ(logged.size(), 2u);
   const std::string deviceId = store.value(InstallationIdentity::kStoreKey).toStdString();
-  EXPECT_EQ(logged[0]["body"], R"({"email":"new.user@ferrowyn.test","password":" pass word ","verification_code":"246810",)"
-                               R"("referral_code":"ABCDEF0123456789","device_id":")" + deviceId +
-                                   R"(","device_name":"windows 设备"})");
-  EXPECT_EQ(logged[1]["body"], R"({"email":"other@ferrowyn.test","password":"password1","verification_code":"246810",)"
-                               R"("device_id":")" + deviceId + R"(","device_name":"windows 设备"})");
+  EXPECT_EQ(
+      logged[0]["body"],
+      R"({"email":"new.user@ferrowyn.test","password":" pass word ","verification_code":"246810",)"
+      R"("referral_code":"ABCDEF0123456789","device_id":")" +
+          deviceId + R"(","device_name":"windows 设备"})");
+  EXPECT_EQ(logged[1]["body"],
+            R"({"email":"other@ferrowyn.test","password":"password1","verification_code":"246810",)"
+            R"("device_id":")" +
+                deviceId + R"(","device_name":"windows 设备"})");
 }
 
 TEST_F(AuthRepositoryTest, RegistrationCodeFailures) {
@@ -292,7 +316,8 @@ TEST_F(AuthRepositoryTest, RegistrationCodeFailures) {
   clock.advance(15s);
   auto result = runTask(std::move(pending));
   ASSERT_TRUE(result.isFailure());
-  EXPECT_EQ(result.error().message(), QStringLiteral("Timed out while requesting your registration code."));
+  EXPECT_EQ(result.error().message(),
+            QStringLiteral("Timed out while requesting your registration code."));
 
   result = runTask(repository->requestRegistrationCode(QStringLiteral("not an email")));
   ASSERT_TRUE(result.isFailure());
@@ -314,7 +339,8 @@ TEST_F(AuthRepositoryTest, SignOutAcceptedForgetsTheSession) {
   EXPECT_FALSE(hasStoredSession());
   const auto logout = server.requestsTo("POST", kLogout);
   ASSERT_EQ(logout.size(), 1u);
-  EXPECT_EQ(DevServer::header(logout[0], "Authorization"), "Bearer " + stored.tokens.accessToken.toStdString());
+  EXPECT_EQ(DevServer::header(logout[0], "Authorization"),
+            "Bearer " + stored.tokens.accessToken.toStdString());
 
   // Without a stored pair nothing is sent.
   server.clearRequestLog();

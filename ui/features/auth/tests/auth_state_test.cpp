@@ -1,13 +1,15 @@
-#include <gtest/gtest.h>
-
 #include "ui/features/auth/presentation/auth_state.h"
+
+#include <gtest/gtest.h>
 
 namespace ferrowyn {
 namespace {
 
 TEST(AuthState, SignedInMeansAuthenticatedOrAnErrorThatKeptTheSession) {
-  const CurrentUser user{QStringLiteral("u"), QStringLiteral("e"), std::nullopt, std::nullopt, std::nullopt};
-  const SessionTokens tokens{QStringLiteral("a"), QStringLiteral("r"), QDateTime::currentDateTimeUtc()};
+  const CurrentUser user{QStringLiteral("u"), QStringLiteral("e"), std::nullopt, std::nullopt,
+                         std::nullopt};
+  const SessionTokens tokens{QStringLiteral("a"), QStringLiteral("r"),
+                             QDateTime::currentDateTimeUtc()};
   const AppException error(AppExceptionType::network, QStringLiteral("x"));
   EXPECT_FALSE(AuthState::signedOut().isAuthenticated());
   EXPECT_FALSE(AuthState::busy().isAuthenticated());

@@ -32,7 +32,8 @@ class AuthTestBase : public ::testing::Test {
   // Stores a real session of the demo account, then forgets the requests it took.
   AuthSession storeDemoSession(AuthRepository& repository) {
     const auto result = runTask(repository.login(kDemoEmail, kDemoPassword));
-    EXPECT_TRUE(result.isSuccess()) << (result.isFailure() ? result.error().toString().toStdString() : "");
+    EXPECT_TRUE(result.isSuccess())
+        << (result.isFailure() ? result.error().toString().toStdString() : "");
     server.clearRequestLog();
     return result.isSuccess() ? result.value() : AuthSession{};
   }

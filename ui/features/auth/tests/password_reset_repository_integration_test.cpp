@@ -38,14 +38,18 @@ TEST_F(PasswordResetRepositoryTest, ResetsThePasswordWithTheMailedCode) {
 
 TEST_F(PasswordResetRepositoryTest, FailuresMapToTheResetMessages) {
   PasswordResetRepository reset(clock, server.baseUrl());
-  server.script({.method = "POST", .path = "/api/v1/auth/forgot-password", .status = 503,
+  server.script({.method = "POST",
+                 .path = "/api/v1/auth/forgot-password",
+                 .status = 503,
                  .body = R"({"message":"maintenance"})"});
   AppException e = failureOf(reset.requestReset(QStringLiteral("a@b.c")));
   EXPECT_EQ(e.type(), AppExceptionType::api);
   EXPECT_EQ(e.statusCode(), 503);
   EXPECT_EQ(e.message(), QStringLiteral("密码找回服务暂不可用，请稍后再试。"));
 
-  server.script({.method = "POST", .path = "/api/v1/auth/reset-password", .status = 400,
+  server.script({.method = "POST",
+                 .path = "/api/v1/auth/reset-password",
+                 .status = 400,
                  .body = R"({"message":"invalid or expired reset token"})"});
   e = failureOf(reset.resetPassword(QStringLiteral("000000"), QStringLiteral("password1")));
   EXPECT_EQ(e.type(), AppExceptionType::api);

@@ -17,17 +17,19 @@ TEST(SessionTokens, ReadsSnakeCaseOrItsCamelCaseTwin) {
   EXPECT_EQ(snake.accessToken, "a");
   EXPECT_EQ(snake.accessExpiresAt.toUTC(), camel.accessExpiresAt.toUTC());
   EXPECT_EQ(camel.accessToken, "a");
-  EXPECT_EQ(snake.toJson().dump(),
-            R"({"access_token":"a","refresh_token":"r","access_expires_at":"2025-01-31T08:00:00.000Z"})");
+  EXPECT_EQ(
+      snake.toJson().dump(),
+      R"({"access_token":"a","refresh_token":"r","access_expires_at":"2025-01-31T08:00:00.000Z"})");
 }
 
 TEST(SessionTokens, AMissingOrMistypedMemberFailsTheRead) {
-  for (const char* text : {
-           R"({"refresh_token":"r","access_expires_at":"2025-01-31T08:00:00Z"})",
-           R"({"access_token":"a","refresh_token":["r"],"access_expires_at":"2025-01-31T08:00:00Z"})",
-           R"({"access_token":"a","refresh_token":"r","access_expires_at":"not a date"})",
-           R"({"access_token":"a","refresh_token":"r","access_expires_at":1738310400})",
-       }) {
+  for (
+      const char* text : {
+          R"({"refresh_token":"r","access_expires_at":"2025-01-31T08:00:00Z"})",
+          R"({"access_token":"a","refresh_token":["r"],"access_expires_at":"2025-01-31T08:00:00Z"})",
+          R"({"access_token":"a","refresh_token":"r","access_expires_at":"not a date"})",
+          R"({"access_token":"a","refresh_token":"r","access_expires_at":1738310400})",
+      }) {
     SCOPED_TRACE(text);
     try {
       SessionTokens::fromJson(Json::parse(text));
@@ -37,9 +39,12 @@ TEST(SessionTokens, AMissingOrMistypedMemberFailsTheRead) {
     }
   }
   // An empty text counts as present.
-  EXPECT_EQ(SessionTokens::fromJson(Json::parse(R"({"access_token":"","refresh_token":"","access_expires_at":"2025-01-31T08:00:00Z"})"))
-                .accessToken,
-            "");
+  EXPECT_EQ(
+      SessionTokens::fromJson(
+          Json::parse(
+              R"({"access_token":"","refresh_token":"","access_expires_at":"2025-01-31T08:00:00Z"})"))
+          .accessToken,
+      "");
 }
 
 TEST(CurrentUser, ReadsOptionalMembersOnlyFromTexts) {
@@ -49,15 +54,17 @@ TEST(CurrentUser, ReadsOptionalMembersOnlyFromTexts) {
   EXPECT_EQ(user.status, std::nullopt);
   EXPECT_EQ(user.planId, QStringLiteral("plan-month"));
   ASSERT_TRUE(user.expiresAt);
-  EXPECT_EQ(user.toJson().dump(),
-            R"({"id":"u-1","email":"a@b.c","plan_id":"plan-month","expires_at":"2025-03-01T00:00:00.000Z"})");
+  EXPECT_EQ(
+      user.toJson().dump(),
+      R"({"id":"u-1","email":"a@b.c","plan_id":"plan-month","expires_at":"2025-03-01T00:00:00.000Z"})");
 
   const auto copy = user.copyWith(std::nullopt, QStringLiteral("plan-week"));
   EXPECT_EQ(copy.id, "u-1");
   EXPECT_EQ(copy.planId, QStringLiteral("plan-week"));
   EXPECT_EQ(copy.expiresAt, std::nullopt);
 
-  for (const char* text : {R"({"id":5,"email":"a@b.c"})", R"({"id":"u"})", R"({"id":"u","email":null})"}) {
+  for (const char* text :
+       {R"({"id":5,"email":"a@b.c"})", R"({"id":"u"})", R"({"id":"u","email":null})"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(CurrentUser::fromJson(Json::parse(text)), FormatError);
   }
