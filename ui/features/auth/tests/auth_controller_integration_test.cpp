@@ -123,5 +123,29 @@ TEST_F(AuthControllerTest, ARefreshOvertakenBySignOutChangesNothing) {
   EXPECT_EQ(seen.back().status, AuthStatus::unauthenticated);
 }
 
+TEST_F(AuthControllerTest, SubscriptionSnapshotsAndErrorClearing) {
+  controller->applySubscriptionSnapshot(QDateTime::currentDateTimeUtc(),
+                                        QStringLiteral("plan-week"));
+  EXPECT_TRUE(seen.empty()) << "nothing happens while signed out";
+
+  runTask(controller->bootstrap());
+  ASSERT_TRUE(controller->state().user->planId);
+  controller->applySubscriptionSnapshot(std::nullopt, std::nullopt);
+  EXPECT_EQ(controller->state().status, AuthStatus::authenticated);
+  EXPECT_EQ(controller->state().user->planId, std::nullopt);
+  EXPECT_EQ(controller->state().user->expiresAt, std::nullopt);
+
+  // A failed code request replaces the state with its error; a successful one clears it.
+  EXPECT_FALSE(runTask(controller->requestRegistrationCode(QStringLiteral("not an email"))));
+  EXPECT_EQ(controller->state().status, AuthStatus::error);
+  EXPECT_EQ(controller->state().error->message(), QStringLiteral("invalid email"));
+  EXPECT_TRUE(runTask(controller->requestRegistrationCode(QStringLiteral("new@ferrowyn.test"))));
+  EXPECT_EQ(controller->state().status, AuthStatus::unauthenticated);
+
+  const size_t before = seen.size();
+  controller->clearError();
+  EXPECT_EQ(seen.size(), before) << "no error, no notice";
+}
+
 }  // namespace
 }  // namespace ferrowyn

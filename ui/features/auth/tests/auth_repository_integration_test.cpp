@@ -204,6 +204,23 @@ TEST_F(AuthRepositoryTest, UnparsableEntriesAreReportedOnceAndClearedByTheRetry)
   EXPECT_EQ(server.countOf("GET", kMe), 0);
 }
 
+TEST_F(AuthRepositoryTest, TwoRestoresAtOnceRunInTurnAndTheSecondSeesTheRefreshedPair) {
+  storeDemoSession(*repository);
+  server.script({.method = "GET", .path = kMe, .status = 401, .body = "{}"});
+  auto first = repository->restoreSession();
+  auto second = repository->restoreSession();
+  const auto a = runTask(std::move(first));
+  const auto b = runTask(std::move(second));
+  ASSERT_TRUE(a.isSuccess() && a.value().has_value());
+  ASSERT_TRUE(b.isSuccess() && b.value().has_value());
+  EXPECT_EQ(b.value()->tokens, a.value()->tokens);
+  EXPECT_EQ(server.countOf("POST", kRefresh), 1);
+  const auto me = server.requestsTo("GET", kMe);
+  ASSERT_EQ(me.size(), 3u);
+  EXPECT_EQ(DevServer::header(me[2], "Authorization"),
+            "Bearer " + a.value()->tokens.accessToken.toStdString());
+}
+
 // ---- sign-in and registration ----
 
 TEST_F(AuthRepositoryTest, SignInSendsItsBodyInOrderAndStoresTheSession) {
