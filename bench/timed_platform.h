@@ -30,8 +30,7 @@ class WaitMeter {
 // Times the enclosing scope into the meter.
 class ScopedWait {
  public:
-  explicit ScopedWait(WaitMeter& meter)
-      : meter_(meter), start_(std::chrono::steady_clock::now()) {}
+  explicit ScopedWait(WaitMeter& meter) : meter_(meter), start_(std::chrono::steady_clock::now()) {}
   ~ScopedWait() { meter_.Add(std::chrono::steady_clock::now() - start_); }
   ScopedWait(const ScopedWait&) = delete;
   ScopedWait& operator=(const ScopedWait&) = delete;

@@ -125,12 +125,11 @@ void BM_GetStateConnectedTunNoPollDue(benchmark::State& state) {
   env.SetVariable("LOCALAPPDATA", root + "/local");
   LinuxUserSettingsStore store(root + "/registry");
   {
-    VpnRuntime runtime(false,
-                       VpnRuntimePlatform{.services = services,
-                                          .pipes = pipes,
-                                          .clock = clock,
-                                          .user_settings = store,
-                                          .env = env});
+    VpnRuntime runtime(false, VpnRuntimePlatform{.services = services,
+                                                 .pipes = pipes,
+                                                 .clock = clock,
+                                                 .user_settings = store,
+                                                 .env = env});
     const EncodableValue profile = Profile("tun");
     if (!runtime.Connect(&profile).ok) {
       state.SkipWithError("connect failed");

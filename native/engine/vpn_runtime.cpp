@@ -268,9 +268,7 @@ ProxyResult VpnRuntime::RecoverProxy() {
   return system_proxy_.RecoverFromJournal();
 }
 
-void VpnRuntime::SetState(RuntimeState state) {
-  state_.exchange(static_cast<uint32_t>(state));
-}
+void VpnRuntime::SetState(RuntimeState state) { state_.exchange(static_cast<uint32_t>(state)); }
 
 RuntimeResult VpnRuntime::Fail(std::string_view code, std::string_view message,
                                std::string_view details) {

@@ -143,19 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                             win::kAccessDenied);
                            },
                            "runtime_dir_unavailable", ""},
-        ConnectFailureCase{"NoGeoFiles",
-                           [](VpnRuntimeTest& f) {
-                             std::filesystem::remove(f.user_bin_ + "/geoip.dat");
-                           },
-                           "mihomo_geo_missing", ""},
-        ConnectFailureCase{"ConfigRejected",
-                           [](VpnRuntimeTest& f) { f.dry_check_exit_code_ = 1; },
+        ConnectFailureCase{
+            "NoGeoFiles",
+            [](VpnRuntimeTest& f) { std::filesystem::remove(f.user_bin_ + "/geoip.dat"); },
+            "mihomo_geo_missing", ""},
+        ConnectFailureCase{"ConfigRejected", [](VpnRuntimeTest& f) { f.dry_check_exit_code_ = 1; },
                            "mihomo_config_invalid", "1"},
-        ConnectFailureCase{"JobRefused",
-                           [](VpnRuntimeTest& f) {
-                             f.launcher_.FailJobCreationWith(win::kAccessDenied);
-                           },
-                           "mihomo_job_failed", ""},
+        ConnectFailureCase{
+            "JobRefused",
+            [](VpnRuntimeTest& f) { f.launcher_.FailJobCreationWith(win::kAccessDenied); },
+            "mihomo_job_failed", ""},
         ConnectFailureCase{"NoListener", [](VpnRuntimeTest& f) { f.mihomo_listens_ = false; },
                            "mihomo_listener_unavailable", ""},
         ConnectFailureCase{"ExitUnreachable",
@@ -163,13 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
                              f.https_.SetResult(OsResult<uint32_t>::Fail(win::kWinHttpTimeout));
                            },
                            "proxy_exit_unreachable", "12002"},
-        ConnectFailureCase{"ExitAnswersOtherStatus",
-                           [](VpnRuntimeTest& f) {
-                             f.https_.SetResult(OsResult<uint32_t>::Ok(200));
-                           },
-                           "proxy_exit_unreachable", "12152"},
-        ConnectFailureCase{"ProxyRefused",
-                           [](VpnRuntimeTest& f) { f.store_.SetCanOpen(false); },
+        ConnectFailureCase{
+            "ExitAnswersOtherStatus",
+            [](VpnRuntimeTest& f) { f.https_.SetResult(OsResult<uint32_t>::Ok(200)); },
+            "proxy_exit_unreachable", "12152"},
+        ConnectFailureCase{"ProxyRefused", [](VpnRuntimeTest& f) { f.store_.SetCanOpen(false); },
                            "proxy_access_denied", ""}),
     [](const testing::TestParamInfo<ConnectFailureCase>& param_info) {
       return param_info.param.name;

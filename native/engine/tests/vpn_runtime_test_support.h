@@ -197,9 +197,7 @@ class VpnRuntimeFixture : public testing::Test {
     return *runtime_;
   }
 
-  std::string State() {
-    return std::get<std::string>(runtime_->GetState().value);
-  }
+  std::string State() { return std::get<std::string>(runtime_->GetState().value); }
 
   std::string JournalPath() const { return local_app_data_ + "/Ferrowyn/runtime/proxy.snapshot"; }
   std::string UserConfigPath() const { return local_app_data_ + "/Ferrowyn/runtime/mihomo.yaml"; }
@@ -207,7 +205,9 @@ class VpnRuntimeFixture : public testing::Test {
   std::optional<std::string> ProxyServer() {
     return store_.ReadString(kInternetSettings, "ProxyServer");
   }
-  std::optional<uint32_t> ProxyEnable() { return store_.ReadDword(kInternetSettings, "ProxyEnable"); }
+  std::optional<uint32_t> ProxyEnable() {
+    return store_.ReadDword(kInternetSettings, "ProxyEnable");
+  }
 
   // The long-running mihomo of the last connect that started one; nullptr before.
   std::shared_ptr<FakeProcessState> Mihomo() {

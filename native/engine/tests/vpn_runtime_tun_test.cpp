@@ -55,8 +55,7 @@ TEST_F(VpnRuntimeTunTest, ConnectAsksTheServiceAndPointsTheProxyAtItsMihomo) {
   const TunRequest request = service_.requests()[0];
   EXPECT_EQ(request.port, 443u);
   EXPECT_EQ(request.global_routing, 1u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(request.address.data())),
-            "exit.example.net");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(request.address.data())), "exit.example.net");
   EXPECT_EQ(pipes_.opens().back().first, std::string(kTunPipeName));
   EXPECT_TRUE(launcher_.starts().empty());  // no local mihomo in the runner's TUN mode
 
@@ -125,11 +124,11 @@ TEST_F(VpnRuntimeTunTest, DisconnectToleratesAStoppedServiceAndAForeignSessionOn
     uint32_t error;
     bool ok;
   };
-  for (const Case& c : {Case{"done", win::kSuccess, true},
-                        Case{"service stopped", win::kServiceNotActive, true},
-                        Case{"someone else's session", win::kBusy, true},
-                        Case{"access denied", win::kAccessDenied, false},
-                        Case{"timed out", win::kTimeout, false}}) {
+  for (const Case& c :
+       {Case{"done", win::kSuccess, true}, Case{"service stopped", win::kServiceNotActive, true},
+        Case{"someone else's session", win::kBusy, true},
+        Case{"access denied", win::kAccessDenied, false},
+        Case{"timed out", win::kTimeout, false}}) {
     SCOPED_TRACE(c.name);
     service_.Answer(TunCommand::kDisconnect, TunReply());
     ConnectAndForgetRequests();
@@ -155,8 +154,8 @@ TEST_F(VpnRuntimeTunTest, DisconnectToleratesAStoppedServiceAndAForeignSessionOn
       ASSERT_TRUE(runtime_->Disconnect().ok);
       EXPECT_TRUE(UserProxyBack());
     }
-    services_.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning,
-                                                     testing_support::kServicePid, 0});
+    services_.SetStatus("FerrowynTun",
+                        ServiceStatus{ServiceState::kRunning, testing_support::kServicePid, 0});
   }
 }
 
@@ -164,9 +163,9 @@ TEST_F(VpnRuntimeTunTest, DisconnectToleratesAStoppedServiceAndAForeignSessionOn
 TEST_F(VpnRuntimeTunTest, StatusPollRules) {
   struct Case {
     const char* name;
-    uint32_t error;         // 0: the service answers `reply_state`
+    uint32_t error;  // 0: the service answers `reply_state`
     uint32_t reply_state;
-    const char* state;      // the engine's state afterwards
+    const char* state;  // the engine's state afterwards
     bool proxy_restored;
   };
   for (const Case& c : {
@@ -220,8 +219,8 @@ TEST_F(VpnRuntimeTunTest, StatusPollRules) {
     // Clean up for the next case; the session flag stays until a disconnect.
     pipes_.FailOpensWith(win::kSuccess);
     pipes_.FailReadsWith(win::kSuccess);
-    services_.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning,
-                                                     testing_support::kServicePid, 0});
+    services_.SetStatus("FerrowynTun",
+                        ServiceStatus{ServiceState::kRunning, testing_support::kServicePid, 0});
     service_.ClearRequests();
     ASSERT_TRUE(runtime_->Disconnect().ok);
     EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kDisconnect}));

@@ -77,9 +77,8 @@ class VpnChannelEndToEndTest : public testing::Test {
     const OsResult<uint16_t> port = SystemLocalNetwork().LoopbackPort(0);
     ASSERT_TRUE(port.ok());
     settings_.preferred_local_port = port.value();
-    settings_.exit_probe =
-        ExitProbeSettings{"127.0.0.1", static_cast<uint16_t>(server_.probe_port()),
-                          server_.ca_file()};
+    settings_.exit_probe = ExitProbeSettings{
+        "127.0.0.1", static_cast<uint16_t>(server_.probe_port()), server_.ca_file()};
   }
 
   void TearDown() override {
@@ -90,13 +89,12 @@ class VpnChannelEndToEndTest : public testing::Test {
   }
 
   void Start() {
-    runtime_ = std::make_unique<VpnRuntime>(
-        false,
-        VpnRuntimePlatform{.services = services_,
-                           .user_settings = *store_,
-                           .known_folders = known_folders_,
-                           .env = env_},
-        settings_);
+    runtime_ = std::make_unique<VpnRuntime>(false,
+                                            VpnRuntimePlatform{.services = services_,
+                                                               .user_settings = *store_,
+                                                               .known_folders = known_folders_,
+                                                               .env = env_},
+                                            settings_);
     handler_ = std::make_unique<VpnChannelHandler>(*runtime_);
     handler_->Register(ui_.platform_end());
   }

@@ -47,26 +47,25 @@ class UiEnd {
   std::shared_ptr<Outcome> Call(const std::string& method,
                                 const EncodableValue& arguments = EncodableValue()) {
     auto outcome = std::make_shared<Outcome>();
-    channel_.InvokeMethod(
-        method, arguments,
-        std::make_unique<MethodResultFunctions>(
-            [outcome](const EncodableValue& value) {
-              outcome->kind = Outcome::Kind::kSuccess;
-              outcome->value = value;
-              ++outcome->answers;
-            },
-            [outcome](const std::string& code, const std::string& message,
-                      const EncodableValue& details) {
-              outcome->kind = Outcome::Kind::kError;
-              outcome->code = code;
-              outcome->message = message;
-              outcome->details = details;
-              ++outcome->answers;
-            },
-            [outcome]() {
-              outcome->kind = Outcome::Kind::kNotImplemented;
-              ++outcome->answers;
-            }));
+    channel_.InvokeMethod(method, arguments,
+                          std::make_unique<MethodResultFunctions>(
+                              [outcome](const EncodableValue& value) {
+                                outcome->kind = Outcome::Kind::kSuccess;
+                                outcome->value = value;
+                                ++outcome->answers;
+                              },
+                              [outcome](const std::string& code, const std::string& message,
+                                        const EncodableValue& details) {
+                                outcome->kind = Outcome::Kind::kError;
+                                outcome->code = code;
+                                outcome->message = message;
+                                outcome->details = details;
+                                ++outcome->answers;
+                              },
+                              [outcome]() {
+                                outcome->kind = Outcome::Kind::kNotImplemented;
+                                ++outcome->answers;
+                              }));
     pair_.RunPending();  // the call reaches the handler, and a reply given at once comes back
     return outcome;
   }
