@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "native/platform/clock.h"
+#include "native/platform/named_objects.h"
+
+namespace ferrowyn {
+
+// Named mutexes and events as files in one private folder of the user. The folder is created
+// 0700 on first use; an existing one must be a real folder (not a link) owned by the caller with
+// no access for others, else every call fails with kAccessDenied.
+class LinuxNamedObjects final : public NamedObjects {
+ public:
+  // clock paces the mutex's timed waits (it polls).
+  explicit LinuxNamedObjects(std::string folder, Clock& clock = SystemClock());
+
+  OsResult<NamedMutexCreation> CreateMutex(const std::string& name, bool initial_owner) override;
+  OsResult<std::unique_ptr<NamedEvent>> CreateEvent(const std::string& name) override;
+  OsResult<std::unique_ptr<NamedEvent>> OpenEvent(const std::string& name) override;
+
+  const std::string& folder() const { return folder_; }
+
+  // $XDG_RUNTIME_DIR/ferrowyn, or /tmp/ferrowyn-<uid> when XDG_RUNTIME_DIR is unset or empty.
+  static std::string FolderFor(const std::optional<std::string>& xdg_runtime_dir, unsigned uid);
+  // FolderFor with the running process's environment and real user id.
+  static std::string DefaultFolder();
+  // The file name that stands for an object's name: without the "Local\" prefix, characters
+  // other than letters, digits, '.', '_' and '-' written as %XX. Empty for an empty name.
+  static std::string FileNameFor(const std::string& name);
+
+ private:
+  // The folder, made and checked; or the error that stops every object in it.
+  OsResult<std::string> PrivateFolder();
+
+  std::string folder_;
+  Clock& clock_;
+};
+
+}  // namespace ferrowyn
