@@ -32,7 +32,8 @@ UiViewController::UiViewController(int width, int height, const UiProject& proje
 
   auto engine = std::make_unique<UiEngine>();
   std::vector<const char*> arguments;
-  for (const std::string& argument : project.entry_arguments()) arguments.push_back(argument.c_str());
+  for (const std::string& argument : project.entry_arguments())
+    arguments.push_back(argument.c_str());
   const std::string assets = project.AssetsFolder();
   const UiAppStartInfo info{kUiAppApiVersion, &engine->app_messenger(), arguments.data(),
                             arguments.size(), assets.c_str()};

@@ -8,19 +8,19 @@ namespace ferrowyn {
 // its events into these, so one handler can dispatch them in a fixed order (and tests can feed
 // sequences of them).
 enum class WindowMessageType {
-  kClose,             // the user or the program asks the window to close
-  kDestroy,           // the window is being destroyed
-  kSize,              // the client area changed size
-  kActivate,          // the window became active
-  kTimer,             // a window timer fired (timer_id)
-  kExitRequest,       // the registered "Ferrowyn.Exit" message
-  kQueryEndSession,   // the session is about to end; answer non-zero to let it end
-  kEndSession,        // the session ends (session_ending) or its end was cancelled
-  kPowerBroadcast,    // a power event (power_event)
-  kTrayCallback,      // the tray icon's callback (tray_mouse)
-  kTrayHostRestart,   // the registered "TaskbarCreated" message: the tray host was restarted
-  kFontChange,        // the system's fonts changed
-  kThemeChange,       // the colours or the light/dark setting changed
+  kClose,            // the user or the program asks the window to close
+  kDestroy,          // the window is being destroyed
+  kSize,             // the client area changed size
+  kActivate,         // the window became active
+  kTimer,            // a window timer fired (timer_id)
+  kExitRequest,      // the registered "Ferrowyn.Exit" message
+  kQueryEndSession,  // the session is about to end; answer non-zero to let it end
+  kEndSession,       // the session ends (session_ending) or its end was cancelled
+  kPowerBroadcast,   // a power event (power_event)
+  kTrayCallback,     // the tray icon's callback (tray_mouse)
+  kTrayHostRestart,  // the registered "TaskbarCreated" message: the tray host was restarted
+  kFontChange,       // the system's fonts changed
+  kThemeChange,      // the colours or the light/dark setting changed
 };
 
 enum class PowerEvent { kSuspend, kResume, kOther };

@@ -29,14 +29,14 @@ class NamedObjects {
 
   // Opens the mutex, creating it when missing. With initial_owner it is owned on return when it
   // was new (nobody held it and no owner had abandoned it); otherwise created_new is false.
-  virtual OsResult<NamedMutexCreation> CreateMutex(const std::string& name,
-                                                   bool initial_owner) = 0;
+  virtual OsResult<NamedMutexCreation> CreateNamedMutex(const std::string& name,
+                                                        bool initial_owner) = 0;
   // Creates a new non-signalled manual-reset event. An event of that name that already exists
   // is a failure (kAlreadyExists), never a shared object. The name is removed when the creating
   // object is destroyed.
-  virtual OsResult<std::unique_ptr<NamedEvent>> CreateEvent(const std::string& name) = 0;
+  virtual OsResult<std::unique_ptr<NamedEvent>> CreateNamedEvent(const std::string& name) = 0;
   // Opens an existing event; kFileNotFound when there is none.
-  virtual OsResult<std::unique_ptr<NamedEvent>> OpenEvent(const std::string& name) = 0;
+  virtual OsResult<std::unique_ptr<NamedEvent>> OpenNamedEvent(const std::string& name) = 0;
 };
 
 // The objects of the running user's session. One shared instance.

@@ -95,8 +95,7 @@ TEST(UiEngine, MethodCallsCrossBetweenTheApplicationAndTheRunner) {
   TempFolder dir;
   const std::string log = dir / "app.log";
   UiViewController controller(
-      320, 200,
-      TestProject({"--invoke=getTunnelState", "--invoke=noSuchMethod", "--log=" + log}));
+      320, 200, TestProject({"--invoke=getTunnelState", "--invoke=noSuchMethod", "--log=" + log}));
   ASSERT_NE(controller.engine(), nullptr) << controller.error();
   MethodChannel channel(&controller.engine()->messenger(), "vpn_client/windows_vpn");
   channel.SetMethodCallHandler([](const MethodCall& call, std::unique_ptr<MethodResult> result) {
@@ -111,9 +110,8 @@ TEST(UiEngine, MethodCallsCrossBetweenTheApplicationAndTheRunner) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return ReadAll(log).find("noSuchMethod") != std::string::npos; }, 5000));
   channel.InvokeMethod("trayConnect");
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return ReadAll(log).find("call trayConnect") != std::string::npos; },
-                      5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return ReadAll(log).find("call trayConnect") != std::string::npos; }, 5000));
   EXPECT_EQ(ReadAll(log),
             "reply getTunnelState success idle\n"
             "reply noSuchMethod not_implemented\n"

@@ -73,7 +73,9 @@ class FakeEvent final : public NamedEvent {
  public:
   FakeEvent(std::shared_ptr<State> state, std::string name, std::shared_ptr<Event> event,
             bool creator)
-      : state_(std::move(state)), name_(std::move(name)), event_(std::move(event)),
+      : state_(std::move(state)),
+        name_(std::move(name)),
+        event_(std::move(event)),
         creator_(creator) {}
   ~FakeEvent() override {
     if (!creator_) return;
@@ -97,8 +99,8 @@ class FakeEvent final : public NamedEvent {
 FakeNamedObjects::FakeNamedObjects() : state_(std::make_shared<State>()) {}
 FakeNamedObjects::~FakeNamedObjects() = default;
 
-OsResult<NamedMutexCreation> FakeNamedObjects::CreateMutex(const std::string& name,
-                                                           bool initial_owner) {
+OsResult<NamedMutexCreation> FakeNamedObjects::CreateNamedMutex(const std::string& name,
+                                                                bool initial_owner) {
   using Result = OsResult<NamedMutexCreation>;
   std::lock_guard<std::mutex> guard(state_->lock);
   if (auto error = std::exchange(state_->fail_mutex_create, std::nullopt)) {
@@ -116,7 +118,7 @@ OsResult<NamedMutexCreation> FakeNamedObjects::CreateMutex(const std::string& na
   return Result::Ok(std::move(creation));
 }
 
-OsResult<std::unique_ptr<NamedEvent>> FakeNamedObjects::CreateEvent(const std::string& name) {
+OsResult<std::unique_ptr<NamedEvent>> FakeNamedObjects::CreateNamedEvent(const std::string& name) {
   using Result = OsResult<std::unique_ptr<NamedEvent>>;
   std::lock_guard<std::mutex> guard(state_->lock);
   if (auto error = std::exchange(state_->fail_event_create, std::nullopt)) {
@@ -130,7 +132,7 @@ OsResult<std::unique_ptr<NamedEvent>> FakeNamedObjects::CreateEvent(const std::s
   return Result::Ok(std::make_unique<FakeEvent>(state_, name, shared, true));
 }
 
-OsResult<std::unique_ptr<NamedEvent>> FakeNamedObjects::OpenEvent(const std::string& name) {
+OsResult<std::unique_ptr<NamedEvent>> FakeNamedObjects::OpenNamedEvent(const std::string& name) {
   using Result = OsResult<std::unique_ptr<NamedEvent>>;
   std::lock_guard<std::mutex> guard(state_->lock);
   if (auto error = std::exchange(state_->fail_event_open, std::nullopt)) {

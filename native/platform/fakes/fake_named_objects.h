@@ -19,11 +19,12 @@ class FakeNamedObjects : public NamedObjects {
   FakeNamedObjects();
   ~FakeNamedObjects() override;
 
-  OsResult<NamedMutexCreation> CreateMutex(const std::string& name, bool initial_owner) override;
-  OsResult<std::unique_ptr<NamedEvent>> CreateEvent(const std::string& name) override;
-  OsResult<std::unique_ptr<NamedEvent>> OpenEvent(const std::string& name) override;
+  OsResult<NamedMutexCreation> CreateNamedMutex(const std::string& name,
+                                                bool initial_owner) override;
+  OsResult<std::unique_ptr<NamedEvent>> CreateNamedEvent(const std::string& name) override;
+  OsResult<std::unique_ptr<NamedEvent>> OpenNamedEvent(const std::string& name) override;
 
-  // The next CreateMutex / CreateEvent / OpenEvent fails with error.
+  // The next CreateNamedMutex / CreateNamedEvent / OpenNamedEvent fails with error.
   void FailNextMutexCreate(uint32_t error);
   void FailNextEventCreate(uint32_t error);
   void FailNextEventOpen(uint32_t error);

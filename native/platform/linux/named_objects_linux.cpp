@@ -54,7 +54,7 @@ std::string LinuxNamedObjects::FileNameFor(const std::string& name) {
   return file;
 }
 
-OsResult<std::string> LinuxNamedObjects::PrivateFolder() {
+OsResult<std::string> LinuxNamedObjects::EnsureFolder() {
   using Result = OsResult<std::string>;
   if (folder_.empty()) return Result::Fail(win::kPathNotFound);
   if (mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -69,30 +69,30 @@ OsResult<std::string> LinuxNamedObjects::PrivateFolder() {
   return Result::Ok(folder_);
 }
 
-OsResult<NamedMutexCreation> LinuxNamedObjects::CreateMutex(const std::string& name,
-                                                            bool initial_owner) {
+OsResult<NamedMutexCreation> LinuxNamedObjects::CreateNamedMutex(const std::string& name,
+                                                                 bool initial_owner) {
   using Result = OsResult<NamedMutexCreation>;
   const std::string file = FileNameFor(name);
   if (file.empty()) return Result::Fail(win::kInvalidParameter);
-  auto folder = PrivateFolder();
+  auto folder = EnsureFolder();
   if (!folder) return Result::Fail(folder.error());
   return OpenLinuxNamedMutex(*folder + "/" + file + ".mutex", initial_owner, clock_);
 }
 
-OsResult<std::unique_ptr<NamedEvent>> LinuxNamedObjects::CreateEvent(const std::string& name) {
+OsResult<std::unique_ptr<NamedEvent>> LinuxNamedObjects::CreateNamedEvent(const std::string& name) {
   using Result = OsResult<std::unique_ptr<NamedEvent>>;
   const std::string file = FileNameFor(name);
   if (file.empty()) return Result::Fail(win::kInvalidParameter);
-  auto folder = PrivateFolder();
+  auto folder = EnsureFolder();
   if (!folder) return Result::Fail(folder.error());
   return CreateLinuxNamedEvent(*folder + "/" + file + ".event");
 }
 
-OsResult<std::unique_ptr<NamedEvent>> LinuxNamedObjects::OpenEvent(const std::string& name) {
+OsResult<std::unique_ptr<NamedEvent>> LinuxNamedObjects::OpenNamedEvent(const std::string& name) {
   using Result = OsResult<std::unique_ptr<NamedEvent>>;
   const std::string file = FileNameFor(name);
   if (file.empty()) return Result::Fail(win::kInvalidParameter);
-  auto folder = PrivateFolder();
+  auto folder = EnsureFolder();
   if (!folder) return Result::Fail(folder.error());
   return OpenLinuxNamedEvent(*folder + "/" + file + ".event");
 }

@@ -16,11 +16,15 @@ class LinuxNamedObjects final : public NamedObjects {
   // clock paces the mutex's timed waits (it polls).
   explicit LinuxNamedObjects(std::string folder, Clock& clock = SystemClock());
 
-  OsResult<NamedMutexCreation> CreateMutex(const std::string& name, bool initial_owner) override;
-  OsResult<std::unique_ptr<NamedEvent>> CreateEvent(const std::string& name) override;
-  OsResult<std::unique_ptr<NamedEvent>> OpenEvent(const std::string& name) override;
+  OsResult<NamedMutexCreation> CreateNamedMutex(const std::string& name,
+                                                bool initial_owner) override;
+  OsResult<std::unique_ptr<NamedEvent>> CreateNamedEvent(const std::string& name) override;
+  OsResult<std::unique_ptr<NamedEvent>> OpenNamedEvent(const std::string& name) override;
 
   const std::string& folder() const { return folder_; }
+  // Makes and checks the folder; other per-session files of the program (the window's command
+  // socket) live here too.
+  OsResult<std::string> EnsureFolder();
 
   // $XDG_RUNTIME_DIR/ferrowyn, or /tmp/ferrowyn-<uid> when XDG_RUNTIME_DIR is unset or empty.
   static std::string FolderFor(const std::optional<std::string>& xdg_runtime_dir, unsigned uid);
@@ -31,9 +35,6 @@ class LinuxNamedObjects final : public NamedObjects {
   static std::string FileNameFor(const std::string& name);
 
  private:
-  // The folder, made and checked; or the error that stops every object in it.
-  OsResult<std::string> PrivateFolder();
-
   std::string folder_;
   Clock& clock_;
 };

@@ -101,7 +101,7 @@ TEST(NamedObjectsFolder, NamesBecomeSafeFileNames) {
 TEST(NamedObjectsFolder, IsCreatedPrivateAndAForeignLookingOneIsRefused) {
   TempFolder dir;
   LinuxNamedObjects objects(dir / "objects");
-  ASSERT_TRUE(objects.CreateMutex(kMutexName, true).ok());
+  ASSERT_TRUE(objects.CreateNamedMutex(kMutexName, true).ok());
   struct stat info {};
   ASSERT_EQ(stat((dir / "objects").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -109,28 +109,28 @@ TEST(NamedObjectsFolder, IsCreatedPrivateAndAForeignLookingOneIsRefused) {
   ASSERT_EQ(mkdir((dir / "open").c_str(), 0755), 0);
   chmod((dir / "open").c_str(), 0755);
   LinuxNamedObjects open_folder(dir / "open");
-  EXPECT_EQ(open_folder.CreateMutex(kMutexName, true).error(), win::kAccessDenied);
-  EXPECT_EQ(open_folder.CreateEvent("Local\\e").error(), win::kAccessDenied);
+  EXPECT_EQ(open_folder.CreateNamedMutex(kMutexName, true).error(), win::kAccessDenied);
+  EXPECT_EQ(open_folder.CreateNamedEvent("Local\\e").error(), win::kAccessDenied);
 
   ASSERT_EQ(symlink((dir / "objects").c_str(), (dir / "link").c_str()), 0);
   LinuxNamedObjects linked(dir / "link");
-  EXPECT_EQ(linked.CreateMutex(kMutexName, true).error(), win::kAccessDenied);
+  EXPECT_EQ(linked.CreateNamedMutex(kMutexName, true).error(), win::kAccessDenied);
 
   LinuxNamedObjects objects_again(dir / "objects");
-  EXPECT_EQ(objects_again.CreateMutex("Local\\", true).error(), win::kInvalidParameter);
+  EXPECT_EQ(objects_again.CreateNamedMutex("Local\\", true).error(), win::kInvalidParameter);
 }
 
 TEST(NamedMutex, NewWithInitialOwnershipThenExistingWhileHeld) {
   TempFolder dir;
   LinuxNamedObjects objects(dir / "objects");
-  auto first = objects.CreateMutex(kMutexName, true);
+  auto first = objects.CreateNamedMutex(kMutexName, true);
   ASSERT_TRUE(first.ok());
   EXPECT_TRUE(first->created_new);
   EXPECT_TRUE(first->mutex->IsOwned());
 
   FakeClock clock;
   LinuxNamedObjects other(dir / "objects", clock);
-  auto second = other.CreateMutex(kMutexName, true);
+  auto second = other.CreateNamedMutex(kMutexName, true);
   ASSERT_TRUE(second.ok());
   EXPECT_FALSE(second->created_new);
   EXPECT_FALSE(second->mutex->IsOwned());
@@ -149,7 +149,7 @@ TEST(NamedMutex, NewWithInitialOwnershipThenExistingWhileHeld) {
   // Released properly: the next start is new again.
   first.value().mutex.reset();
   second.value().mutex.reset();
-  auto third = objects.CreateMutex(kMutexName, true);
+  auto third = objects.CreateNamedMutex(kMutexName, true);
   ASSERT_TRUE(third.ok());
   EXPECT_TRUE(third->created_new);
 }
@@ -159,7 +159,7 @@ TEST(NamedMutex, TwoProcessesContendAndTheWaiterGetsItOnRelease) {
   const std::string folder = dir / "objects";
   Child holder([&](Child& self) {
     LinuxNamedObjects objects(folder);
-    auto created = objects.CreateMutex(kMutexName, true);
+    auto created = objects.CreateNamedMutex(kMutexName, true);
     if (!created.ok() || !created->created_new) return 2;
     self.Ready();
     self.WaitForGo();
@@ -168,7 +168,7 @@ TEST(NamedMutex, TwoProcessesContendAndTheWaiterGetsItOnRelease) {
   ASSERT_TRUE(holder.AwaitReady());
 
   LinuxNamedObjects objects(folder);
-  auto mine = objects.CreateMutex(kMutexName, true);
+  auto mine = objects.CreateNamedMutex(kMutexName, true);
   ASSERT_TRUE(mine.ok());
   EXPECT_FALSE(mine->created_new);
   EXPECT_EQ(mine->mutex->Wait(0), MutexWaitResult::kTimeout);
@@ -180,7 +180,7 @@ TEST(NamedMutex, TwoProcessesContendAndTheWaiterGetsItOnRelease) {
   Child waiter([&](Child&) {
     FakeClock clock;
     LinuxNamedObjects theirs(folder, clock);
-    auto opened = theirs.CreateMutex(kMutexName, false);
+    auto opened = theirs.CreateNamedMutex(kMutexName, false);
     if (!opened.ok() || opened->created_new) return 2;
     return opened->mutex->Wait(15000) == MutexWaitResult::kTimeout ? 0 : 3;
   });
@@ -192,7 +192,7 @@ TEST(NamedMutex, AnOwnerKilledHardLeavesItAbandonedOnce) {
   const std::string folder = dir / "objects";
   Child owner([&](Child& self) {
     LinuxNamedObjects objects(folder);
-    auto created = objects.CreateMutex(kMutexName, true);
+    auto created = objects.CreateNamedMutex(kMutexName, true);
     if (!created.ok() || !created->mutex->IsOwned()) return 2;
     self.Ready();
     pause();
@@ -203,7 +203,7 @@ TEST(NamedMutex, AnOwnerKilledHardLeavesItAbandonedOnce) {
 
   LinuxNamedObjects objects(folder);
   // Abandoned counts as existing: initial ownership is not granted, the wait reports it.
-  auto start = objects.CreateMutex(kMutexName, true);
+  auto start = objects.CreateNamedMutex(kMutexName, true);
   ASSERT_TRUE(start.ok());
   EXPECT_FALSE(start->created_new);
   EXPECT_FALSE(start->mutex->IsOwned());
@@ -218,10 +218,10 @@ TEST(NamedMutex, ClosingWithoutReleaseAbandonsIt) {
   TempFolder dir;
   LinuxNamedObjects objects(dir / "objects");
   {
-    auto created = objects.CreateMutex(kMutexName, true);
+    auto created = objects.CreateNamedMutex(kMutexName, true);
     ASSERT_TRUE(created.ok() && created->mutex->IsOwned());
   }
-  auto reopened = objects.CreateMutex(kMutexName, false);
+  auto reopened = objects.CreateNamedMutex(kMutexName, false);
   ASSERT_TRUE(reopened.ok());
   EXPECT_FALSE(reopened->created_new);
   EXPECT_EQ(reopened->mutex->Wait(0), MutexWaitResult::kAbandoned);
@@ -230,32 +230,32 @@ TEST(NamedMutex, ClosingWithoutReleaseAbandonsIt) {
 TEST(NamedEvent, MustBeNewAndOpensOnlyWhenItExists) {
   TempFolder dir;
   LinuxNamedObjects objects(dir / "objects");
-  EXPECT_EQ(objects.OpenEvent("Local\\Ferrowyn.Recovery.1.2").error(), win::kFileNotFound);
-  auto created = objects.CreateEvent("Local\\Ferrowyn.Recovery.1.2");
+  EXPECT_EQ(objects.OpenNamedEvent("Local\\Ferrowyn.Recovery.1.2").error(), win::kFileNotFound);
+  auto created = objects.CreateNamedEvent("Local\\Ferrowyn.Recovery.1.2");
   ASSERT_TRUE(created.ok());
   EXPECT_FALSE((*created)->IsSignalled());
-  EXPECT_EQ(objects.CreateEvent("Local\\Ferrowyn.Recovery.1.2").error(), win::kAlreadyExists);
-  EXPECT_TRUE(objects.OpenEvent("Local\\Ferrowyn.Recovery.1.2").ok());
+  EXPECT_EQ(objects.CreateNamedEvent("Local\\Ferrowyn.Recovery.1.2").error(), win::kAlreadyExists);
+  EXPECT_TRUE(objects.OpenNamedEvent("Local\\Ferrowyn.Recovery.1.2").ok());
   // A mutex's file is not an event.
-  ASSERT_TRUE(objects.CreateMutex("Local\\m", false).ok());
+  ASSERT_TRUE(objects.CreateNamedMutex("Local\\m", false).ok());
   ASSERT_EQ(rename((dir / "objects/m.mutex").c_str(), (dir / "objects/m.event").c_str()), 0);
-  EXPECT_EQ(objects.OpenEvent("Local\\m").error(), win::kInvalidHandle);
+  EXPECT_EQ(objects.OpenNamedEvent("Local\\m").error(), win::kInvalidHandle);
 
   created.value().reset();
-  EXPECT_EQ(objects.OpenEvent("Local\\Ferrowyn.Recovery.1.2").error(), win::kFileNotFound);
+  EXPECT_EQ(objects.OpenNamedEvent("Local\\Ferrowyn.Recovery.1.2").error(), win::kFileNotFound);
 }
 
 TEST(NamedEvent, SetInAnotherProcessWakesTheCreatorAndStaysSet) {
   TempFolder dir;
   const std::string folder = dir / "objects";
   LinuxNamedObjects objects(folder);
-  auto created = objects.CreateEvent("Local\\ready");
+  auto created = objects.CreateNamedEvent("Local\\ready");
   ASSERT_TRUE(created.ok());
   NamedEvent& event = **created;
 
   Child setter([&](Child&) {
     LinuxNamedObjects theirs(folder);
-    auto opened = theirs.OpenEvent("Local\\ready");
+    auto opened = theirs.OpenNamedEvent("Local\\ready");
     if (!opened.ok()) return 2;
     return (*opened)->Set().ok() && (*opened)->Set().ok() ? 0 : 3;
   });

@@ -1,10 +1,9 @@
-#include "native/platform/wait_any.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "native/platform/event.h"
+#include "native/platform/wait_any.h"
 
 namespace ferrowyn {
 namespace {

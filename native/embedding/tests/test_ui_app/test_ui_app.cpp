@@ -6,8 +6,8 @@
 //   --fail-start      return no widget
 // Log lines: "reply METHOD success VALUE", "reply METHOD error CODE MESSAGE",
 // "reply METHOD not_implemented", "call METHOD".
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 #include <fstream>
@@ -75,17 +75,16 @@ class TestAppWidget final : public QWidget {
  private:
   void InvokeAll() {
     for (const std::string& method : invocations_) {
-      channel_.InvokeMethod(
-          method, EncodableValue(),
-          std::make_unique<ferrowyn::MethodResultFunctions>(
-              [this, method](const EncodableValue& value) {
-                Log("reply " + method + " success " + Describe(value));
-              },
-              [this, method](const std::string& code, const std::string& message,
-                             const EncodableValue&) {
-                Log("reply " + method + " error " + code + " " + message);
-              },
-              [this, method] { Log("reply " + method + " not_implemented"); }));
+      channel_.InvokeMethod(method, EncodableValue(),
+                            std::make_unique<ferrowyn::MethodResultFunctions>(
+                                [this, method](const EncodableValue& value) {
+                                  Log("reply " + method + " success " + Describe(value));
+                                },
+                                [this, method](const std::string& code, const std::string& message,
+                                               const EncodableValue&) {
+                                  Log("reply " + method + " error " + code + " " + message);
+                                },
+                                [this, method] { Log("reply " + method + " not_implemented"); }));
     }
   }
 
