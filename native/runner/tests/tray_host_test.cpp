@@ -101,21 +101,30 @@ TEST_F(TrayHostTest, TheMenuReturnsTheChosenEnabledEntry) {
                                            {102, "断开连接", true, false},
                                            {0, "", true, true},
                                            {103, "退出", true, false}};
-  QTest::qWait(500);
+  // A tray host that has just started may still take the pointer from a popup, which closes it
+  // at once; open it again until it stays open long enough to be driven.
+  auto choose = [&](const std::vector<Qt::Key>& keys) -> std::optional<std::optional<uint32_t>> {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      bool driven = false;
+      QTimer::singleShot(100, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) return;
+        driven = true;
+        for (Qt::Key key : keys) QTest::keyClick(popup, key);
+      });
+      std::optional<uint32_t> chosen = shell_->TrackPopupMenu(items);
+      if (driven) return chosen;
+      QTest::qWait(150);  // let the timer of the closed attempt pass
+    }
+    return std::nullopt;
+  };
   // Down twice from nothing selected: the first entry, then past the greyed one.
-  QTimer::singleShot(300, [] {
-    QWidget* popup = QApplication::activePopupWidget();
-    if (popup == nullptr) return;
-    QTest::keyClick(popup, Qt::Key_Down);
-    QTest::keyClick(popup, Qt::Key_Down);
-    QTest::keyClick(popup, Qt::Key_Return);
-  });
-  EXPECT_EQ(shell_->TrackPopupMenu(items), 102u);
-
-  QTimer::singleShot(300, [] {
-    if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
-  });
-  EXPECT_EQ(shell_->TrackPopupMenu(items), std::nullopt);
+  auto chosen = choose({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+  ASSERT_TRUE(chosen.has_value()) << "the menu never stayed open";
+  EXPECT_EQ(*chosen, 102u);
+  auto dismissed = choose({Qt::Key_Escape});
+  ASSERT_TRUE(dismissed.has_value()) << "the menu never stayed open";
+  EXPECT_EQ(*dismissed, std::nullopt);
 }
 
 TEST_F(TrayHostTest, ARestartedHostIsAnnounced) {
