@@ -68,3 +68,23 @@ class FakeTunEngine : public TunEngine {
 };
 
 }  // namespace ferrowyn::testing
+
+namespace ferrowyn::testing {
+
+// Hands a test-owned engine to code that takes ownership of its engine.
+class ForwardingTunEngine : public TunEngine {
+ public:
+  explicit ForwardingTunEngine(TunEngine& target) : target_(target) {}
+  RuntimeResult Connect(const EncodableValue& arguments) override {
+    return target_.Connect(arguments);
+  }
+  RuntimeResult Disconnect() override { return target_.Disconnect(); }
+  RuntimeResult GetState() override { return target_.GetState(); }
+  bool CheckHealth() override { return target_.CheckHealth(); }
+  uint32_t LocalPort() override { return target_.LocalPort(); }
+
+ private:
+  TunEngine& target_;
+};
+
+}  // namespace ferrowyn::testing
