@@ -21,8 +21,8 @@ enum class MutexWaitResult {
 class NamedMutex {
  public:
   virtual ~NamedMutex() = default;
-  // Waits up to timeout_ms for ownership (0: only try; the largest value, kInfiniteWait, waits
-  // without a limit).
+  // Waits up to timeout_ms for ownership (0: only try; kInfiniteWait from process.h:
+  // no limit).
   virtual MutexWaitResult Wait(uint32_t timeout_ms) = 0;
   // Gives up one level of ownership. kNotOwner when this object does not own the mutex.
   virtual OsStatus Release() = 0;

@@ -9,8 +9,8 @@
 
 namespace ferrowyn {
 
-// Waits until one of the objects is signalled or timeout_ms passed (0: only look; the largest
-// value, kInfiniteWait, waits without a limit). When several are signalled the first in the
+// Waits until one of the objects is signalled or timeout_ms passed (0: only look; kInfiniteWait
+// from process.h: no limit). When several are signalled the first in the
 // caller's order wins, as with WaitForMultipleObjects. Returns the index of that object;
 // kWaitTimeout when none was signalled in time; kInvalidParameter for an empty list or a null
 // entry; kInvalidHandle when a handle is not valid. Thread-safe as far as the objects are.

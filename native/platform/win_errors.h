@@ -46,10 +46,12 @@ inline constexpr uint32_t kNotFound = 1168;               // ERROR_NOT_FOUND
 inline constexpr uint32_t kConnectionRefused = 1225;      // ERROR_CONNECTION_REFUSED
 inline constexpr uint32_t kBadDevice = 1200;              // ERROR_BAD_DEVICE
 inline constexpr uint32_t kConnectionUnavail = 1201;      // ERROR_CONNECTION_UNAVAIL
+inline constexpr uint32_t kNetworkUnreachable = 1231;     // ERROR_NETWORK_UNREACHABLE
 inline constexpr uint32_t kTimeout = 1460;                // ERROR_TIMEOUT
 
 // WinHTTP error numbers reported by the exit probe's HTTPS request.
 inline constexpr uint32_t kWinHttpTimeout = 12002;           // ERROR_WINHTTP_TIMEOUT
+inline constexpr uint32_t kWinHttpInternalError = 12004;     // ERROR_WINHTTP_INTERNAL_ERROR
 inline constexpr uint32_t kWinHttpNameNotResolved = 12007;   // ERROR_WINHTTP_NAME_NOT_RESOLVED
 inline constexpr uint32_t kWinHttpCannotConnect = 12029;     // ERROR_WINHTTP_CANNOT_CONNECT
 inline constexpr uint32_t kWinHttpConnectionError = 12030;   // ERROR_WINHTTP_CONNECTION_ERROR

@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "tools/mihomo-standin/scoped_fd.h"
+#include "native/platform/linux/scoped_fd.h"
 
 namespace ferrowyn::standin {
 

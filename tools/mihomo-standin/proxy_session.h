@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/mihomo-standin/scoped_fd.h"
+#include "native/platform/linux/scoped_fd.h"
 
 namespace ferrowyn::standin {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tools/mihomo-standin/connection_pool.h"
-#include "tools/mihomo-standin/scoped_fd.h"
+#include "native/platform/linux/scoped_fd.h"
 #include "tools/mihomo-standin/tun_adapter.h"
 
 namespace ferrowyn::standin {

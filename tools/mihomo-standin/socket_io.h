@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/mihomo-standin/scoped_fd.h"
+#include "native/platform/linux/scoped_fd.h"
 
 namespace ferrowyn::standin {
 

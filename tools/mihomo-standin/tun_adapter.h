@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/mihomo-standin/scoped_fd.h"
+#include "native/platform/linux/scoped_fd.h"
 
 namespace ferrowyn::standin {
 

@@ -7,31 +7,10 @@
 #include <string>
 
 #include "native/platform/durable_file.h"
+#include "native/platform/linux/scoped_fd.h"
 
 namespace ferrowyn {
 namespace {
-
-// Closes the descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports the close's own error, which may carry a delayed write failure.
-  int CloseReportingErrno() {
-    int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 OsStatus FailFromErrno(int err) { return OsStatus::Fail(win::WinErrorFromErrno(err)); }
 
@@ -55,7 +34,7 @@ OsStatus WriteAll(int fd, std::string_view bytes) {
 }
 
 OsStatus SyncFolder(const std::string& folder) {
-  Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ScopedFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.valid()) return FailFromErrno(errno);
   if (fsync(dir.get()) != 0) return FailFromErrno(errno);
   return OsStatus::Ok();
@@ -78,7 +57,7 @@ class PosixDurableFile : public DurableFile {
  public:
   OsStatus Write(const std::string& path, std::string_view bytes) override {
     std::string temp_path;
-    Descriptor file(CreateTemporary(path, temp_path));
+    ScopedFd file(CreateTemporary(path, temp_path));
     if (!file.valid()) return FailFromErrno(errno);
     OsStatus status = WriteAll(file.get(), bytes);
     if (status && fsync(file.get()) != 0) status = FailFromErrno(errno);
@@ -94,7 +73,7 @@ class PosixDurableFile : public DurableFile {
   }
 
   OsResult<std::string> Read(const std::string& path, size_t max_bytes) override {
-    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ScopedFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return OsResult<std::string>::Fail(win::WinErrorFromErrno(errno));
     std::string content;
     char chunk[65536];

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 
 #include "native/platform/linux/scoped_fd.h"
+#include "native/platform/process.h"
 
 namespace ferrowyn {
 namespace {
@@ -41,7 +41,7 @@ class LinuxNamedMutex final : public NamedMutex {
       ++recursion_;
       return MutexWaitResult::kAcquired;
     }
-    const bool unlimited = timeout_ms == std::numeric_limits<uint32_t>::max();
+    const bool unlimited = timeout_ms == kInfiniteWait;
     const uint64_t start = clock_.NowMs();
     for (;;) {
       switch (TryExclusiveLock(fd_.get(), unlimited)) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <utility>
 
 namespace ferrowyn {
@@ -25,6 +27,13 @@ class ScopedFd {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   int Release() { return std::exchange(fd_, -1); }
+  // Closes now and reports close's own errno (0 on success), which may carry a delayed write
+  // failure that a plain destructor would lose.
+  int CloseReportingErrno() {
+    int fd = std::exchange(fd_, -1);
+    if (fd < 0) return 0;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
   void Reset(int fd = -1) {
     if (fd_ >= 0) {
       ::close(fd_);

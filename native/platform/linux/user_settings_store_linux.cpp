@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "native/platform/durable_file.h"
+#include "native/platform/linux/scoped_fd.h"
 
 namespace ferrowyn {
 namespace {
@@ -67,18 +68,10 @@ class FolderLock {
     return lock;
   }
 
-  FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  FolderLock& operator=(FolderLock&&) = delete;
-  // Closing the descriptor releases the lock.
-  ~FolderLock() {
-    if (fd_ >= 0) close(fd_);
-  }
 
  private:
   explicit FolderLock(int fd) : fd_(fd) {}
-  int fd_;
+  ScopedFd fd_;  // closing it releases the lock
 };
 
 void AppendEscaped(std::string& out, std::string_view text) {

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
+#include "native/platform/process.h"
 #include "native/platform/wait_any.h"
 
 namespace ferrowyn {
@@ -31,7 +31,7 @@ OsResult<size_t> WaitAny(const std::vector<Waitable*>& objects, uint32_t timeout
     entries.push_back(pollfd{static_cast<int>(object->WaitHandle()), POLLIN, 0});
   }
 
-  const bool unlimited = timeout_ms == std::numeric_limits<uint32_t>::max();
+  const bool unlimited = timeout_ms == kInfiniteWait;
   const uint64_t deadline = MonotonicMs() + timeout_ms;
   for (;;) {
     int slice = -1;

@@ -39,6 +39,9 @@ uint32_t WinErrorFromErrno(int err) {
       return kTimeout;
     case ECONNREFUSED:
       return kConnectionRefused;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+      return kNetworkUnreachable;
     case ENOTCONN:
       return kPipeNotConnected;
     case ECANCELED:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "native/platform/fakes/fake_clock.h"
+#include "native/platform/process.h"
 #include "native/platform/tests/temp_folder.h"
 #include "native/platform/wait_any.h"
 
@@ -19,7 +20,6 @@ namespace {
 using testing::TempFolder;
 
 constexpr char kMutexName[] = "Local\\Ferrowyn.Client";
-constexpr uint32_t kForever = 0xFFFFFFFFu;
 
 // A forked child that runs body and reports through a pipe when it has reached a point; the
 // parent can tell it to go on.
@@ -173,7 +173,7 @@ TEST(NamedMutex, TwoProcessesContendAndTheWaiterGetsItOnRelease) {
   EXPECT_FALSE(mine->created_new);
   EXPECT_EQ(mine->mutex->Wait(0), MutexWaitResult::kTimeout);
   holder.Go();
-  EXPECT_EQ(mine->mutex->Wait(kForever), MutexWaitResult::kAcquired);
+  EXPECT_EQ(mine->mutex->Wait(kInfiniteWait), MutexWaitResult::kAcquired);
   EXPECT_EQ(holder.ExitCode(), 0);
 
   // Now the other process waits in vain.

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "native/platform/event.h"
+#include "native/platform/process.h"
 #include "native/platform/wait_any.h"
 
 namespace ferrowyn {
@@ -38,7 +39,7 @@ TEST(WaitAny, WakesWhenAnotherThreadSets) {
   auto idle = MakeEvent(Event::ResetMode::kManual);
   auto later = MakeEvent(Event::ResetMode::kAuto);
   std::thread setter([&] { later->Set(); });
-  auto woke = WaitAny({idle.get(), later.get()}, 0xFFFFFFFFu);
+  auto woke = WaitAny({idle.get(), later.get()}, kInfiniteWait);
   setter.join();
   ASSERT_TRUE(woke.ok());
   EXPECT_EQ(*woke, 1u);

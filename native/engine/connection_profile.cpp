@@ -1,0 +1,83 @@
+#include "native/engine/connection_profile.h"
+
+#include <variant>
+
+namespace ferrowyn {
+namespace {
+
+constexpr char kInvalidRealityConfig[] = "invalid_reality_config";
+
+// A 32-bit port is taken as it comes (its range is checked with the other required fields);
+// a 64-bit port only when it already lies in 1..65535.
+bool ReadPortArgument(const EncodableMap& arguments, uint32_t& port) {
+  const EncodableValue* value = FindConnectArgument(arguments, "port");
+  if (value == nullptr) return false;
+  if (const auto* narrow = std::get_if<int32_t>(value)) {
+    port = static_cast<uint32_t>(*narrow);
+    return true;
+  }
+  if (const auto* wide = std::get_if<int64_t>(value)) {
+    if (*wide < 1 || *wide > 65535) return false;
+    port = static_cast<uint32_t>(*wide);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const EncodableValue* FindConnectArgument(const EncodableMap& arguments, const char* key) {
+  return arguments.Find(key);
+}
+
+bool ReadStringArgument(const EncodableMap& arguments, const char* key, std::string& target) {
+  const EncodableValue* value = FindConnectArgument(arguments, key);
+  if (value == nullptr) return false;
+  const auto* text = std::get_if<std::string>(value);
+  if (text == nullptr) return false;
+  target = *text;
+  return true;
+}
+
+RuntimeResult ParseConnectionProfile(const EncodableValue* arguments, ConnectionProfile& profile) {
+  if (arguments == nullptr) {
+    return ErrorResult(kInvalidRealityConfig, "Missing Reality config.");
+  }
+  const auto* map = std::get_if<EncodableMap>(arguments);
+  if (map == nullptr) {
+    return ErrorResult(kInvalidRealityConfig, "Reality config must be a map.");
+  }
+
+  ReadStringArgument(*map, "flow", profile.flow);
+  ReadStringArgument(*map, "routing_mode", profile.routing_mode);
+  ReadStringArgument(*map, "capture_mode", profile.capture_mode);
+
+  if (profile.capture_mode != "systemProxy" && profile.capture_mode != "tun") {
+    return ErrorResult("invalid_capture_mode", "Unsupported capture mode.");
+  }
+  if (profile.routing_mode != "smart" && profile.routing_mode != "global") {
+    return ErrorResult("invalid_routing_mode", "Unsupported routing mode.");
+  }
+
+  const bool required_present = ReadStringArgument(*map, "address", profile.address) &&
+                                ReadPortArgument(*map, profile.port) &&
+                                ReadStringArgument(*map, "uuid", profile.uuid) &&
+                                ReadStringArgument(*map, "sni", profile.sni) &&
+                                ReadStringArgument(*map, "public_key", profile.public_key);
+  if (!required_present) {
+    return ErrorResult(kInvalidRealityConfig, "Reality config is missing required Windows fields.");
+  }
+
+  ReadStringArgument(*map, "short_id", profile.short_id);
+  if (!ReadStringArgument(*map, "network", profile.network)) profile.network = "tcp";
+  if (!ReadStringArgument(*map, "fingerprint", profile.fingerprint)) profile.fingerprint = "chrome";
+
+  if (profile.address.empty() || profile.uuid.empty() || profile.sni.empty() ||
+      profile.public_key.empty() || profile.port < 1 || profile.port > 65535) {
+    return ErrorResult(kInvalidRealityConfig,
+                       "Reality config contains empty required Windows fields.");
+  }
+  return SuccessResult();
+}
+
+}  // namespace ferrowyn

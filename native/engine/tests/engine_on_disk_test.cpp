@@ -1,0 +1,133 @@
+// The engine's files on the real file system and registry emulation, not on fakes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "native/engine/mihomo_config_writer.h"
+#include "native/engine/system_proxy.h"
+#include "native/engine/tests/golden_file.h"
+#include "native/engine/tests/golden_settings.h"
+#include "native/platform/fakes/fake_process_env.h"
+#include "native/platform/linux/user_settings_store_linux.h"
+#include "native/platform/tests/temp_folder.h"
+
+namespace ferrowyn {
+namespace {
+
+using testing_support::Golden;
+using testing_support::kGoldenSettings;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+ConnectionProfile GlobalProfile() {
+  ConnectionProfile p;
+  p.address = "vpn.example.net";
+  p.port = 443;
+  p.uuid = "5a2f7c1e-0b9d-4e8a-9c3f-1d2e3f4a5b6c";
+  p.network = "tcp";
+  p.sni = "www.example.com";
+  p.public_key = "PuBkEy_base64-ish";
+  p.fingerprint = "chrome";
+  p.routing_mode = "global";
+  return p;
+}
+
+TEST(EngineOnDisk, MihomoConfigCreatesFoldersAndReplacesALongerFile) {
+  testing::TempFolder temp;
+  const std::string runtime = temp / "a/b/Ferrowyn/runtime";
+  ConfigWriteResult first =
+      WriteMihomoConfig(GlobalProfile(), runtime, "0123456789abcdef0123456789abcdef", 17997,
+                        SystemDurableFile(), kGoldenSettings);
+  ASSERT_TRUE(first.ok) << first.code;
+  EXPECT_EQ(first.path, runtime + "/mihomo.yaml");
+
+  WriteFile(first.path, std::string(50000, 'x'));
+  ConfigWriteResult second =
+      WriteMihomoConfig(GlobalProfile(), runtime, "0123456789abcdef0123456789abcdef", 17997,
+                        SystemDurableFile(), kGoldenSettings);
+  ASSERT_TRUE(second.ok) << second.code;
+  EXPECT_EQ(ReadFile(second.path), Golden("mihomo_global_system_proxy.yaml"));
+}
+
+TEST(EngineOnDisk, MihomoConfigFolderAndFileInTheWay) {
+  testing::TempFolder temp;
+  WriteFile(temp / "blocker", "a file where the folder should be");
+  ConfigWriteResult no_folder = WriteMihomoConfig(GlobalProfile(), temp / "blocker/runtime", "s",
+                                                  17997, SystemDurableFile(), kGoldenSettings);
+  EXPECT_EQ(no_folder.code, "runtime_dir_unavailable");
+  EXPECT_EQ(no_folder.message, "Unable to create runtime dir.");
+
+  std::filesystem::create_directories(temp / "runtime/mihomo.yaml");
+  ConfigWriteResult no_file = WriteMihomoConfig(GlobalProfile(), temp / "runtime", "s", 17997,
+                                                SystemDurableFile(), kGoldenSettings);
+  EXPECT_EQ(no_file.code, "config_write_failed");
+  EXPECT_EQ(no_file.message, "Unable to write Mihomo config.");
+  EXPECT_TRUE(no_file.path.empty());
+}
+
+class EngineOnDiskProxy : public ::testing::Test {
+ protected:
+  EngineOnDiskProxy() : store_(temp_ / "registry") {
+    env_.SetVariable("LOCALAPPDATA", temp_ / "Local");
+  }
+  std::string JournalPath() { return temp_ / "Local/Ferrowyn/runtime/proxy.snapshot"; }
+
+  testing::TempFolder temp_;
+  LinuxUserSettingsStore store_;
+  FakeProcessEnv env_;
+};
+
+TEST_F(EngineOnDiskProxy, JournalOnDiskAndRecoveryInAnotherObject) {
+  const std::string key = SystemProxy::kInternetSettingsKey;
+  ASSERT_TRUE(store_.WriteDword(key, "ProxyEnable", 0));
+  ASSERT_TRUE(store_.WriteString(key, "ProxyServer", "proxy.corp.example:8080"));
+  ASSERT_TRUE(store_.WriteString(key, "AutoConfigURL", "http://wpad.corp.example/wpad.dat"));
+  {
+    SystemProxy proxy(store_, SystemDurableFile(), env_);
+    ASSERT_TRUE(proxy.Apply(7890).ok);
+  }  // the process "ends" while applied
+  EXPECT_EQ(ReadFile(JournalPath()), Golden("proxy_with_originals.snapshot"));
+  EXPECT_EQ(store_.ReadString(key, "ProxyServer"), "http=127.0.0.1:7890;https=127.0.0.1:7890");
+
+  SystemProxy watcher(store_, SystemDurableFile(), env_);
+  ASSERT_TRUE(watcher.RecoverFromJournal().ok);
+  EXPECT_EQ(store_.ReadDword(key, "ProxyEnable"), 0u);
+  EXPECT_EQ(store_.ReadString(key, "ProxyServer"), "proxy.corp.example:8080");
+  EXPECT_EQ(store_.ReadString(key, "AutoConfigURL"), "http://wpad.corp.example/wpad.dat");
+  EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+  EXPECT_GE(store_.SettingsChangedCount(), 2u);
+}
+
+TEST_F(EngineOnDiskProxy, FolderOrOversizeAtTheJournalPathIsInvalidAndKept) {
+  std::filesystem::create_directories(JournalPath());
+  SystemProxy proxy(store_, SystemDurableFile(), env_);
+  ProxyResult folder = proxy.RecoverFromJournal();
+  EXPECT_EQ(folder.code, "proxy_journal_invalid");
+  EXPECT_TRUE(std::filesystem::is_directory(JournalPath()));
+
+  std::filesystem::remove(JournalPath());
+  const std::string oversize(65537, ' ');
+  WriteFile(JournalPath(), oversize);
+  EXPECT_EQ(proxy.RecoverFromJournal().code, "proxy_journal_invalid");
+  EXPECT_EQ(ReadFile(JournalPath()), oversize);
+
+  // A file in place of the runtime folder means there is no journal.
+  testing::TempFolder other;
+  WriteFile(other / "Ferrowyn", "not a folder");
+  env_.SetVariable("LOCALAPPDATA", other.path());
+  SystemProxy no_journal(store_, SystemDurableFile(), env_);
+  EXPECT_TRUE(no_journal.RecoverFromJournal().ok);
+}
+
+}  // namespace
+}  // namespace ferrowyn

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "native/engine/mihomo_config_settings.h"
+
+namespace ferrowyn::testing_support {
+
+// The suffix table and resolver the mihomo.yaml golden files were written for; kept here so the
+// goldens do not depend on how the build is configured.
+inline constexpr std::array<std::string_view, 31> kGoldenSuffixes = {
+    "google.com",
+    "google.com.hk",
+    "google.com.tw",
+    "google.co.jp",
+    "google.co.uk",
+    "google.de",
+    "google.fr",
+    "google.ca",
+    "google.com.sg",
+    "googleapis.com",
+    "gstatic.com",
+    "googleusercontent.com",
+    "googlevideo.com",
+    "youtube.com",
+    "youtu.be",
+    "ytimg.com",
+    "ggpht.com",
+    "youtube-nocookie.com",
+    "googletagmanager.com",
+    "google-analytics.com",
+    "doubleclick.net",
+    "googlesyndication.com",
+    "googleadservices.com",
+    "gmail.com",
+    "gvt1.com",
+    "gvt2.com",
+    "withgoogle.com",
+    "googlesource.com",
+    "blogspot.com",
+    "appspot.com",
+    "recaptcha.net",
+};
+inline const MihomoConfigSettings kGoldenSettings{kGoldenSuffixes, "https://dns.google/dns-query"};
+
+}  // namespace ferrowyn::testing_support

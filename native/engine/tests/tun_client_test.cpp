@@ -1,0 +1,186 @@
+#include "native/engine/tun_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "native/engine/tun_pipe_transfer.h"
+#include "native/platform/fakes/fake_pipe_client.h"
+#include "native/platform/fakes/fake_service_manager.h"
+#include "native/platform/win_errors.h"
+
+namespace ferrowyn {
+namespace {
+
+constexpr uint32_t kServicePid = 4242;
+
+std::vector<uint8_t> Bytes(const TunReply& reply) {
+  const TunReplyBytes bytes = EncodeTunReply(reply);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+class TunClientTest : public testing::Test {
+ protected:
+  TunClientTest() {
+    services_.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning, kServicePid, 0});
+    pipes_.SetServerProcessId(OsResult<uint32_t>::Ok(kServicePid));
+    AnswerWith(ConnectedReply());
+  }
+
+  static TunReply ConnectedReply() {
+    TunReply reply;
+    reply.state = static_cast<uint32_t>(TunReplyState::kConnected);
+    reply.port = 7890;
+    return reply;
+  }
+
+  void AnswerWith(const TunReply& reply) { AnswerWithBytes(Bytes(reply)); }
+  void AnswerWithBytes(std::vector<uint8_t> bytes) {
+    pipes_.SetResponder([bytes](const std::vector<uint8_t>& written) {
+      return written.size() == kTunRequestSize ? bytes : std::vector<uint8_t>();
+    });
+  }
+
+  TunReply Send(const TunRequest& request = TunRequest()) {
+    return client_.SendTunRequest(request, 200);
+  }
+
+  static void ExpectFailure(const TunReply& reply, uint32_t error) {
+    EXPECT_EQ(reply, FailureTunReply(error));
+    EXPECT_EQ(reply.magic, kTunMagic);
+    EXPECT_EQ(reply.state, 3u);
+    EXPECT_EQ(reply.port, 0u);
+  }
+
+  FakePipeClient pipes_;
+  FakeServiceManager services_;
+  TunClient client_{pipes_, services_};
+};
+
+TEST_F(TunClientTest, ExchangeSendsTheEncodedRequestAndReturnsTheReply) {
+  TunRequest request = MakeTunRequest(TunCommand::kDisconnect);
+  EXPECT_EQ(Send(request), ConnectedReply());
+  const TunRequestBytes expected = EncodeTunRequest(request);
+  EXPECT_EQ(pipes_.last_written(), std::vector<uint8_t>(expected.begin(), expected.end()));
+  ASSERT_EQ(pipes_.opens().size(), 1u);
+  EXPECT_EQ(pipes_.opens()[0].first, "Ferrowyn.Tun.v1");
+  EXPECT_EQ(pipes_.opens()[0].second, 100u);
+  EXPECT_EQ(pipes_.open_connections(), 0);
+}
+
+TEST_F(TunClientTest, ServiceErrorsAndMessagesPassThroughUnchanged) {
+  TunReply busy;
+  busy.error = 170;
+  busy.state = 2;
+  busy.port = 7890;
+  const char text[] = "TUN is owned by another client session.";
+  std::memcpy(busy.message.data(), text, sizeof text - 1);
+  busy.message[200] = 0x7e;  // bytes after the NUL are the service's business
+  AnswerWith(busy);
+  EXPECT_EQ(Send(), busy);
+}
+
+TEST_F(TunClientTest, ServiceThatIsNotRunningNeverTouchesThePipe) {
+  struct Case {
+    const char* name;
+    void (*arrange)(FakeServiceManager&);
+  };
+  const Case cases[] = {
+      {"not installed", [](FakeServiceManager& s) { s.Remove("FerrowynTun"); }},
+      {"stopped",
+       [](FakeServiceManager& s) {
+         s.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kStopped, 0, 0});
+       }},
+      {"start pending",
+       [](FakeServiceManager& s) {
+         s.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kStartPending, kServicePid, 0});
+       }},
+      {"stop pending",
+       [](FakeServiceManager& s) {
+         s.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kStopPending, kServicePid, 0});
+       }},
+      {"query refused",
+       [](FakeServiceManager& s) { s.FailQueriesWith("FerrowynTun", win::kAccessDenied); }},
+  };
+  for (const auto& c : cases) {
+    FakePipeClient pipes;
+    FakeServiceManager services;
+    services.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning, kServicePid, 0});
+    c.arrange(services);
+    TunClient client(pipes, services);
+    ExpectFailure(client.SendTunRequest(TunRequest(), 200), win::kServiceNotActive);
+    EXPECT_TRUE(pipes.opens().empty()) << c.name;
+  }
+}
+
+TEST_F(TunClientTest, ManagerThatCannotBeReachedReportsItsError) {
+  services_.FailManagerWith(win::kFailedServiceControllerConnect);
+  ExpectFailure(Send(), win::kFailedServiceControllerConnect);
+  EXPECT_TRUE(pipes_.opens().empty());
+}
+
+TEST_F(TunClientTest, PipeOpenErrorsAreReported) {
+  for (uint32_t error : {win::kFileNotFound, win::kPipeBusy, win::kAccessDenied}) {
+    pipes_.FailOpensWith(error);
+    ExpectFailure(Send(), error);
+  }
+}
+
+TEST_F(TunClientTest, ServerThatIsNotTheServiceIsSentNothing) {
+  pipes_.SetServerProcessId(OsResult<uint32_t>::Ok(kServicePid + 1));
+  ExpectFailure(Send(), win::kAccessDenied);
+  EXPECT_TRUE(pipes_.last_written().empty());
+  EXPECT_EQ(pipes_.open_connections(), 0);
+
+  pipes_.SetServerProcessId(OsResult<uint32_t>::Fail(win::kInvalidHandle));
+  ExpectFailure(Send(), win::kAccessDenied);
+  EXPECT_TRUE(pipes_.last_written().empty());
+}
+
+TEST_F(TunClientTest, FailedTransfersAreTimeOuts) {
+  pipes_.FailWritesWith(win::kBrokenPipe);
+  ExpectFailure(Send(), win::kTimeout);
+  pipes_.FailWritesWith(win::kSuccess);
+
+  pipes_.FailReadsWith(win::kBrokenPipe);
+  ExpectFailure(Send(), win::kTimeout);
+  pipes_.FailReadsWith(win::kSuccess);
+
+  // A server that stays silent, or answers with fewer than 272 bytes.
+  AnswerWithBytes({});
+  ExpectFailure(Send(), win::kTimeout);
+  std::vector<uint8_t> short_reply = Bytes(ConnectedReply());
+  short_reply.resize(271);
+  AnswerWithBytes(short_reply);
+  ExpectFailure(Send(), win::kTimeout);
+  EXPECT_EQ(pipes_.open_connections(), 0);
+}
+
+TEST_F(TunClientTest, RepliesThatFailTheChecksAreInvalidData) {
+  std::vector<TunReply> bad(4, ConnectedReply());
+  bad[0].port = 0;                   // connected without a port
+  bad[1].state = 4;                  // state out of range
+  bad[2].message.fill('x');          // no NUL in the message
+  bad[3].magic = kTunMagic ^ 0x100;  // wrong magic
+  for (const TunReply& reply : bad) {
+    AnswerWith(reply);
+    ExpectFailure(Send(), win::kInvalidData);
+  }
+}
+
+TEST(TunPipeTransfer, TrueOnlyForTheWholeTransfer) {
+  FakePipeClient pipes;
+  pipes.SetResponder([](const std::vector<uint8_t>&) { return std::vector<uint8_t>(4, 7); });
+  auto connection = std::move(pipes.Open("p", 0)).value();
+  uint8_t buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_TRUE(TransferPipeMessage(*connection, buffer, 8, PipeDirection::kWrite, 10));
+  EXPECT_FALSE(TransferPipeMessage(*connection, buffer, 8, PipeDirection::kRead, 10));
+  EXPECT_TRUE(TransferPipeMessage(*connection, buffer, 4, PipeDirection::kRead, 10));
+  EXPECT_EQ(buffer[0], 7);
+  pipes.FailWritesWith(win::kTimeout);
+  EXPECT_FALSE(TransferPipeMessage(*connection, buffer, 8, PipeDirection::kWrite, 10));
+}
+
+}  // namespace
+}  // namespace ferrowyn

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "native/engine/tun_protocol.h"
+#include "native/engine/tun_reply.h"
+#include "native/engine/tun_request.h"
+#include "native/platform/pipe_client.h"
+#include "native/platform/service_manager.h"
+
+namespace ferrowyn {
+
+// The runner's end of the TUN pipe. Keeps no state between exchanges: each one opens the pipe,
+// sends one request, reads one reply and closes the pipe. Not for concurrent use (the engine's
+// lock serialises callers).
+class TunClient {
+ public:
+  TunClient(PipeClient& pipes, ServiceManager& services,
+            std::string pipe_name = std::string(kTunPipeName),
+            std::string service_name = std::string(kTunServiceName));
+
+  // One exchange with the service. Never fails in another way than through the reply: every
+  // failure is a synthesized reply (error set, state Error, port 0, empty message):
+  //   1062  the service is not installed, not running or its status cannot be read
+  //   5     the pipe's server is not the running service's process (no request is sent)
+  //   1460  the request could not be written or the reply not read within timeout_ms each
+  //   13    the reply failed the reply checks
+  //   other the error of reaching the service manager or opening the pipe (2 no pipe,
+  //         231 busy)
+  // A reply that passes the checks is returned exactly as received.
+  TunReply SendTunRequest(const TunRequest& request, uint32_t timeout_ms);
+
+ private:
+  PipeClient& pipes_;
+  ServiceManager& services_;
+  std::string pipe_name_;
+  std::string service_name_;
+};
+
+// How long the client waits for the pipe's one instance to take it.
+inline constexpr uint32_t kTunPipeWaitMs = 100;
+
+}  // namespace ferrowyn

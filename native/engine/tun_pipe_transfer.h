@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "native/platform/pipe_client.h"
+
+namespace ferrowyn {
+
+enum class PipeDirection { kWrite, kRead };
+
+// One write or read of exactly `size` bytes within timeout_ms. True only when every byte went
+// (or came); a time-out or a short transfer is false, and nothing is left in flight afterwards,
+// so the buffer and the connection may be released at once.
+bool TransferPipeMessage(PipeConnection& connection, void* buffer, size_t size,
+                         PipeDirection direction, uint32_t timeout_ms);
+
+}  // namespace ferrowyn

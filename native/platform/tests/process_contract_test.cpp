@@ -1,0 +1,265 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "native/platform/job.h"
+#include "native/platform/process.h"
+#include "native/platform/tests/scratch_dir.h"
+
+namespace ferrowyn {
+namespace {
+
+const std::string kHelper = FERROWYN_PROCESS_TEST_HELPER;
+
+std::unique_ptr<Process> StartHelper(std::vector<std::string> arguments, bool suspended = false,
+                                     const std::string& folder = "") {
+  auto started = SystemProcessLauncher().Start({kHelper, std::move(arguments), folder, suspended});
+  EXPECT_TRUE(started.ok()) << started.error();
+  return started ? std::move(started).value() : nullptr;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Polls for a file another process writes; the tests' only bounded busy wait.
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    if (std::filesystem::exists(path)) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ProcessContract, ReportsExitCodeAfterWait) {
+  auto process = StartHelper({"exit", "7"});
+  ASSERT_TRUE(process);
+  EXPECT_TRUE(process->Wait(5000).ok());
+  auto code = process->ExitCode();
+  ASSERT_TRUE(code.ok());
+  EXPECT_EQ(*code, 7u);
+}
+
+TEST(ProcessContract, WaitTimesOutThenTerminateSetsExitCode) {
+  auto process = StartHelper({"sleep"});
+  ASSERT_TRUE(process);
+  EXPECT_EQ(process->Wait(0).error(), win::kWaitTimeout);
+  EXPECT_EQ(process->Wait(50).error(), win::kWaitTimeout);
+  EXPECT_EQ(*process->ExitCode(), kStillActive);
+
+  EXPECT_TRUE(process->Terminate(5).ok());
+  EXPECT_TRUE(process->Wait(5000).ok());
+  EXPECT_EQ(*process->ExitCode(), 5u);
+  EXPECT_EQ(process->Terminate(6).error(), win::kAccessDenied);
+  EXPECT_EQ(*process->ExitCode(), 5u);
+}
+
+TEST(ProcessContract, ProgramThatCannotRunFailsTheStart) {
+  testing::ScratchDir dir;
+  const std::string plain_file = dir.File("not-executable");
+  std::ofstream(plain_file) << "data";
+  struct Case {
+    std::string program;
+    uint32_t error;
+  };
+  const Case cases[] = {
+      {dir.File("missing"), win::kFileNotFound},
+      {dir.path().string(), win::kAccessDenied},
+      {plain_file, win::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    for (bool suspended : {false, true}) {
+      auto started = SystemProcessLauncher().Start({c.program, {}, "", suspended});
+      EXPECT_FALSE(started.ok()) << c.program;
+      EXPECT_EQ(started.error(), c.error) << c.program << " suspended=" << suspended;
+    }
+  }
+}
+
+TEST(ProcessContract, SuspendedChildRunsOnlyAfterResume) {
+  testing::ScratchDir dir;
+  const std::string marker = dir.File("ran");
+  auto process = StartHelper({"touch", marker}, /*suspended=*/true);
+  ASSERT_TRUE(process);
+  EXPECT_EQ(process->Wait(200).error(), win::kWaitTimeout);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+
+  EXPECT_TRUE(process->Resume().ok());
+  EXPECT_TRUE(process->Wait(5000).ok());
+  EXPECT_EQ(*process->ExitCode(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_EQ(process->Resume().error(), win::kInvalidHandle);
+}
+
+TEST(ProcessContract, ProgramGoneBeforeResumeFailsTheResume) {
+  testing::ScratchDir dir;
+  const std::string copy = dir.File("helper-copy");
+  std::filesystem::copy_file(kHelper, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  auto started = SystemProcessLauncher().Start({copy, {"exit", "0"}, "", true});
+  ASSERT_TRUE(started.ok());
+  std::filesystem::remove(copy);
+  EXPECT_EQ(started.value()->Resume().error(), win::kFileNotFound);
+  EXPECT_TRUE(started.value()->Wait(5000).ok());
+}
+
+TEST(ProcessContract, DuplicateOutlivesTheOriginal) {
+  auto process = StartHelper({"exit", "4"});
+  ASSERT_TRUE(process);
+  auto duplicate = process->Duplicate();
+  ASSERT_TRUE(duplicate.ok());
+  EXPECT_EQ(duplicate.value()->Id(), process->Id());
+  EXPECT_TRUE(duplicate.value()->Wait(5000).ok());
+  EXPECT_EQ(*duplicate.value()->ExitCode(), 4u);
+  process.reset();  // reaps the child
+  EXPECT_TRUE(duplicate.value()->Wait(0).ok());
+}
+
+TEST(ProcessContract, ClosingASuspendedChildEndsItWithoutRunning) {
+  testing::ScratchDir dir;
+  const std::string marker = dir.File("ran");
+  auto process = StartHelper({"touch", marker}, /*suspended=*/true);
+  ASSERT_TRUE(process);
+  auto watcher = SystemProcessLauncher().Open(process->Id());
+  ASSERT_TRUE(watcher.ok());
+  process.reset();
+  EXPECT_TRUE(watcher.value()->Wait(5000).ok());
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(ProcessContract, ChildSeesOnlyStandardDescriptorsOnTheNullDevice) {
+  testing::ScratchDir dir;
+  // An inheritable descriptor of ours must not reach the child.
+  const int leaked = open("/dev/zero", O_RDONLY);
+  ASSERT_GE(leaked, 0);
+  const std::string report = dir.File("report");
+  auto process =
+      StartHelper({"describe", report, "two words", "quote\"d", ""}, false, dir.path().string());
+  ASSERT_TRUE(process);
+  EXPECT_TRUE(process->Wait(5000).ok());
+  close(leaked);
+  EXPECT_EQ(ReadFile(report),
+            "0=/dev/null\n1=/dev/null\n2=/dev/null\ncwd=" + dir.path().string() +
+                "\narg=two words\narg=quote\"d\narg=\n");
+}
+
+TEST(ProcessContract, CreationTimeIsStableAndOrdersProcesses) {
+  auto first = StartHelper({"sleep"});
+  ASSERT_TRUE(first);
+  auto time = first->CreationTime();
+  ASSERT_TRUE(time.ok());
+  EXPECT_NE(*time, 0u);
+  EXPECT_EQ(*first->CreationTime(), *time);
+  auto opened = SystemProcessLauncher().Open(first->Id());
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(*opened.value()->CreationTime(), *time);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the documented resolution
+  auto second = StartHelper({"sleep"});
+  ASSERT_TRUE(second);
+  EXPECT_GT(*second->CreationTime(), *time);
+
+  // An ended child keeps its identity while its handle lives.
+  first->Terminate(1);
+  first->Wait(5000);
+  EXPECT_EQ(*first->CreationTime(), *time);
+  second->Terminate(1);
+}
+
+TEST(ProcessContract, ImagePathNamesTheExecutable) {
+  auto process = StartHelper({"sleep"});
+  ASSERT_TRUE(process);
+  const std::string expected = std::filesystem::canonical(kHelper).string();
+  EXPECT_EQ(*process->ImagePath(), expected);
+  auto opened = SystemProcessLauncher().Open(process->Id());
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(*opened.value()->ImagePath(), expected);
+  process->Terminate(1);
+  process->Wait(5000);
+  EXPECT_FALSE(process->ImagePath().ok());
+}
+
+TEST(ProcessContract, OpenOwnProcessAndMissingIds) {
+  auto self = SystemProcessLauncher().Open(static_cast<uint32_t>(getpid()));
+  ASSERT_TRUE(self.ok());
+  EXPECT_EQ(self.value()->Wait(0).error(), win::kWaitTimeout);
+  EXPECT_EQ(self.value()->ExitCode().error(), win::kNotSupported);
+
+  std::ifstream pid_max_file("/proc/sys/kernel/pid_max");
+  uint32_t pid_max = 0;
+  pid_max_file >> pid_max;
+  ASSERT_GT(pid_max, 0u);
+  for (uint32_t id : {0u, pid_max + 1, 0xFFFFFFFFu}) {
+    EXPECT_EQ(SystemProcessLauncher().Open(id).error(), win::kInvalidParameter) << id;
+  }
+}
+
+TEST(JobContract, ClosingTheJobEndsItsProcess) {
+  auto job = SystemProcessLauncher().CreateKillOnCloseJob();
+  ASSERT_TRUE(job.ok());
+  auto process = StartHelper({"sleep"}, /*suspended=*/true);
+  ASSERT_TRUE(process);
+  ASSERT_TRUE(job.value()->Assign(*process).ok());
+  ASSERT_TRUE(process->Resume().ok());
+  EXPECT_EQ(process->Wait(100).error(), win::kWaitTimeout);
+
+  job.value().reset();
+  EXPECT_TRUE(process->Wait(5000).ok());
+  EXPECT_EQ(process->Terminate(0).error(), win::kAccessDenied);
+}
+
+TEST(JobContract, OnlyASuspendedChildCanJoin) {
+  auto job = SystemProcessLauncher().CreateKillOnCloseJob();
+  ASSERT_TRUE(job.ok());
+  auto running = StartHelper({"sleep"});
+  ASSERT_TRUE(running);
+  EXPECT_EQ(job.value()->Assign(*running).error(), win::kAccessDenied);
+  auto opened = SystemProcessLauncher().Open(running->Id());
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(job.value()->Assign(*opened.value()).error(), win::kAccessDenied);
+  running->Terminate(1);
+}
+
+// The parent helper starts `sleep` (in a job or not), writes the child's pid and is then killed
+// from here; whether the child outlives it is checked from outside.
+bool ChildSurvivesItsParentsKill(bool in_job) {
+  testing::ScratchDir dir;
+  const std::string pid_file = dir.File("child.pid");
+  auto parent = StartHelper({in_job ? "job-parent" : "plain-parent", pid_file});
+  EXPECT_TRUE(parent);
+  EXPECT_TRUE(WaitForFile(pid_file));
+  const auto child_id = static_cast<uint32_t>(std::stoul(ReadFile(pid_file)));
+  auto child = SystemProcessLauncher().Open(child_id);
+  EXPECT_TRUE(child.ok());
+
+  EXPECT_TRUE(parent->Terminate(9).ok());
+  EXPECT_TRUE(parent->Wait(5000).ok());
+  const bool ended = child.value()->Wait(in_job ? 5000 : 300).ok();
+  if (!ended) {
+    child.value()->Terminate(1);
+  }
+  return !ended;
+}
+
+TEST(JobContract, ChildDiesWhenItsOwnerIsKilled) { EXPECT_FALSE(ChildSurvivesItsParentsKill(true)); }
+
+TEST(JobContract, ChildOutsideAJobOutlivesItsOwner) {
+  EXPECT_TRUE(ChildSurvivesItsParentsKill(false));
+}
+
+}  // namespace
+}  // namespace ferrowyn

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace ferrowyn {
+
+enum class AppExceptionType { network, api, unauthorized, storage, unexpected };
+
+// The value's name ("network", "api", ...), also shown as an error code.
+QString appExceptionTypeName(AppExceptionType type);
+
+}  // namespace ferrowyn

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <vector>
+
+namespace ferrowyn::i18n {
+
+struct TranslationPair {
+  QString key;    // Chinese
+  QString value;  // English
+};
+
+// The interface texts, Chinese key to English value, in table order.
+const std::vector<TranslationPair>& translationTable();
+const QHash<QString, QString>& chineseToEnglish();
+// The table read backwards; for an English value shared by two keys, the later key.
+const QHash<QString, QString>& englishToChinese();
+// The five English server messages that always become their Chinese texts first.
+const QHash<QString, QString>& serverMessages();
+
+}  // namespace ferrowyn::i18n

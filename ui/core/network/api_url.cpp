@@ -1,0 +1,13 @@
+#include "ui/core/network/api_url.h"
+
+namespace ferrowyn {
+
+QUrl apiUrl(const QString& baseUrl, const QString& path) { return QUrl(baseUrl + path); }
+
+QUrl apiUrlTrimmed(const QString& baseUrl, const QString& path) {
+  QString base = baseUrl;
+  if (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return QUrl(base + path);
+}
+
+}  // namespace ferrowyn

@@ -1,0 +1,110 @@
+#include "ui/core/network/http_client.h"
+
+#include <QBuffer>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <coroutine>
+#include <memory>
+
+#include "ui/core/network/http_errors.h"
+
+namespace ferrowyn {
+namespace {
+
+// Resumes the awaiting coroutine when the reply finishes. If the reply is destroyed unfinished
+// (the client went away), the coroutine is never resumed.
+struct ReplyFinished {
+  QNetworkReply* reply;
+  bool await_ready() const noexcept { return reply->isFinished(); }
+  void await_suspend(std::coroutine_handle<> handle) const {
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [handle] { handle.resume(); },
+        Qt::SingleShotConnection);
+  }
+  void await_resume() const noexcept {}
+};
+
+bool isTransportError(QNetworkReply::NetworkError error) {
+  // Qt groups its codes: 1-99 network layer, 100-199 proxy; the rest come with an HTTP answer.
+  return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+}  // namespace
+
+HttpRequest HttpRequest::json(QByteArray method, QUrl url, const nlohmann::ordered_json& body) {
+  HttpRequest request{
+      std::move(method), std::move(url), {}, QByteArray::fromStdString(body.dump())};
+  request.headers.append(
+      std::make_pair(QByteArray("Content-Type"), QByteArray("application/json")));
+  return request;
+}
+
+HttpRequest&& HttpRequest::withBearer(const QString& accessToken) && {
+  headers.append(std::make_pair(QByteArray("Authorization"), "Bearer " + accessToken.toUtf8()));
+  return std::move(*this);
+}
+
+HttpClient::HttpClient(Clock& clock, std::chrono::milliseconds deadline)
+    : _clock(clock), _deadline(deadline) {
+  _manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+  _manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpClient::~HttpClient() {
+  // Replies are children of the manager; waiting coroutines are left suspended, not resumed
+  // into a destroyed owner.
+  for (QNetworkReply* reply : _manager.findChildren<QNetworkReply*>()) {
+    reply->disconnect();
+    reply->abort();
+  }
+}
+
+void HttpClient::close() {
+  _closed = true;
+  for (QNetworkReply* reply : _manager.findChildren<QNetworkReply*>()) reply->abort();
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+  if (_closed) throw HttpTransportError("the HTTP client is closed");
+  QNetworkRequest qrequest(request.url);
+  qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                        QNetworkRequest::ManualRedirectPolicy);
+  qrequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  for (const auto& [name, value] : request.headers) qrequest.setRawHeader(name, value);
+
+  QNetworkReply* reply = nullptr;
+  if (request.body) {
+    auto* buffer = new QBuffer();
+    buffer->setData(*request.body);
+    buffer->open(QIODevice::ReadOnly);
+    reply = _manager.sendCustomRequest(qrequest, request.method, buffer);
+    buffer->setParent(reply);
+  } else {
+    reply = _manager.sendCustomRequest(qrequest, request.method);
+  }
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
+      reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+  // The deadline only marks the exchange; the abort itself runs on the next turn so that the
+  // timer is never destroyed from inside its own callback.
+  auto timedOut = std::make_shared<bool>(false);
+  QPointer<QNetworkReply> guarded(reply);
+  auto deadline = _clock.startTimer(_deadline, [timedOut, guarded] {
+    *timedOut = true;
+    if (guarded)
+      QMetaObject::invokeMethod(guarded.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+  });
+
+  co_await ReplyFinished{reply};
+  deadline.reset();
+
+  if (*timedOut) throw HttpTimeoutError("the request timed out");
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (isTransportError(reply->error()) || !status.isValid()) {
+    throw HttpTransportError(reply->errorString().toStdString());
+  }
+  co_return HttpResponse{status.toInt(), reply->readAll()};
+}
+
+}  // namespace ferrowyn

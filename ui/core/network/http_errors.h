@@ -1,0 +1,19 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace ferrowyn {
+
+// The exchange did not finish within its deadline.
+class HttpTimeoutError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The exchange failed without an HTTP answer (connection refused, reset, DNS, TLS, ...).
+class HttpTransportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace ferrowyn

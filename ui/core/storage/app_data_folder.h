@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace ferrowyn {
+
+// The user's application-data folder of this product: <generic data location>/<company>/<product>.
+QString appDataFolder();
+
+}  // namespace ferrowyn

@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ui/core/storage/file_secure_store.h"
+#include "ui/core/storage/secure_store_error.h"
+
+namespace ferrowyn {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char kFileName[] = "secure_store.json";
+const char kTempName[] = ".secure_store.json.tmp";
+
+[[noreturn]] void fail(const std::string& what) {
+  throw SecureStoreError(what + ": " + std::strerror(errno));
+}
+
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : _fd(fd) {}
+  ~ScopedFd() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return _fd; }
+  int release() { return std::exchange(_fd, -1); }
+
+ private:
+  int _fd;
+};
+
+Json load(const std::string& path) {
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return Json::object();
+    fail("cannot open the secure store");
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot read the secure store");
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  Json parsed = Json::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    throw SecureStoreError("the secure store file is not a JSON object");
+  }
+  return parsed;
+}
+
+void writeAll(int fd, const std::string& text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write the secure store");
+    }
+    written += static_cast<size_t>(n);
+  }
+}
+
+void ensureFolder(const QString& folder) {
+  if (!QDir().mkpath(folder)) throw SecureStoreError("cannot create the secure store folder");
+  if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
+    fail("cannot protect the secure store folder");
+  }
+}
+
+// Temporary file, fsync, rename over the old file, fsync the folder: a crash leaves either the
+// old or the new contents, never a torn file.
+void save(const QString& folder, const Json& contents) {
+  ensureFolder(folder);
+  const std::string dir = QFile::encodeName(folder).toStdString();
+  const std::string temp = dir + "/" + kTempName;
+  const std::string target = dir + "/" + kFileName;
+  {
+    ScopedFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0) fail("cannot create the secure store");
+    if (::fchmod(fd.get(), 0600) != 0) fail("cannot protect the secure store");
+    writeAll(fd.get(), contents.dump());
+    if (::fsync(fd.get()) != 0) fail("cannot flush the secure store");
+    if (::close(fd.release()) != 0) fail("cannot close the secure store");
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) fail("cannot replace the secure store");
+  ScopedFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() < 0 || ::fsync(dirFd.get()) != 0) fail("cannot flush the secure store folder");
+}
+
+}  // namespace
+
+FileSecureStore::FileSecureStore(QString folder) : _folder(std::move(folder)) {}
+
+QString FileSecureStore::filePath() const { return QDir(_folder).filePath(kFileName); }
+
+QCoro::Task<std::optional<QString>> FileSecureStore::read(QString key) {
+  const Json contents = load(QFile::encodeName(filePath()).toStdString());
+  const auto it = contents.find(key.toStdString());
+  if (it == contents.end() || !it->is_string()) co_return std::nullopt;
+  co_return QString::fromStdString(it->get<std::string>());
+}
+
+QCoro::Task<void> FileSecureStore::write(QString key, QString value) {
+  Json contents = load(QFile::encodeName(filePath()).toStdString());
+  contents[key.toStdString()] = value.toStdString();
+  save(_folder, contents);
+  co_return;
+}
+
+QCoro::Task<void> FileSecureStore::remove(QString key) {
+  Json contents = load(QFile::encodeName(filePath()).toStdString());
+  if (contents.erase(key.toStdString()) == 0) co_return;
+  save(_folder, contents);
+}
+
+}  // namespace ferrowyn

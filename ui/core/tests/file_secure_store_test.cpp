@@ -1,0 +1,66 @@
+#include "ui/core/storage/file_secure_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ui/core/storage/secure_store_error.h"
+#include "ui/core/testing/event_loop.h"
+
+namespace ferrowyn {
+namespace {
+
+using testing::runTask;
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  return st.st_mode & 0777;
+}
+
+class FileSecureStoreTest : public ::testing::Test {
+ protected:
+  QTemporaryDir temp;
+  QString folder = temp.filePath(QStringLiteral("Ferrowyn/Ferrowyn"));
+};
+
+TEST_F(FileSecureStoreTest, KeepsValuesAcrossInstancesInAnOwnerOnlyFile) {
+  {
+    FileSecureStore store(folder);
+    EXPECT_EQ(runTask(store.read(QStringLiteral("app_language"))), std::nullopt);
+    runTask(store.write(QStringLiteral("app_language"), QStringLiteral("en")));
+    runTask(store.write(QStringLiteral("vpn_device_id"), QStringLiteral("设备-1")));
+    runTask(store.remove(QStringLiteral("missing")));
+  }
+  FileSecureStore reopened(folder);
+  EXPECT_EQ(runTask(reopened.read(QStringLiteral("app_language"))), QStringLiteral("en"));
+  EXPECT_EQ(runTask(reopened.read(QStringLiteral("vpn_device_id"))), QStringLiteral("设备-1"));
+  runTask(reopened.remove(QStringLiteral("app_language")));
+  EXPECT_EQ(runTask(reopened.read(QStringLiteral("app_language"))), std::nullopt);
+
+  EXPECT_EQ(modeOf(reopened.filePath()), 0600u);
+  EXPECT_EQ(modeOf(folder), 0700u);
+  // Only the store file remains: the temporary file was renamed over it.
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("secure_store.json")});
+}
+
+TEST_F(FileSecureStoreTest, ACorruptFileFailsInsteadOfBeingOverwritten) {
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile file(QDir(folder).filePath(QStringLiteral("secure_store.json")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("{not json");
+  file.close();
+
+  FileSecureStore store(folder);
+  EXPECT_THROW(runTask(store.read(QStringLiteral("k"))), SecureStoreError);
+  EXPECT_THROW(runTask(store.write(QStringLiteral("k"), QStringLiteral("v"))), SecureStoreError);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "{not json");
+}
+
+}  // namespace
+}  // namespace ferrowyn

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+#include "ui/core/async/serial_queue.h"
+#include "ui/core/device/installation_identity.h"
+#include "ui/core/network/http_client.h"
+#include "ui/core/storage/secure_store.h"
+#include "ui/core/time/clock.h"
+#include "ui/core/utils/result.h"
+#include "ui/features/auth/domain/auth_session.h"
+
+namespace ferrowyn {
+
+// The account calls that create, keep and end the signed-in session, and the session's two
+// store entries. Restore, sign-in, registration, sign-out and forgetting run one at a time in
+// call order; the session lives only in the store.
+class AuthRepository {
+ public:
+  static inline const QString kTokensKey = QStringLiteral("auth_session_tokens");
+  static inline const QString kUserKey = QStringLiteral("auth_session_user");
+
+  AuthRepository(SecureStore& store, InstallationIdentity& identity, Clock& clock,
+                 QString apiBaseUrl);
+
+  // Success with a session, Success with none (signed out), or Failure.
+  QCoro::Task<Result<std::optional<AuthSession>>> restoreSession();
+  QCoro::Task<Result<AuthSession>> login(QString email, QString password);
+  QCoro::Task<Result<AuthSession>> registerAccount(QString email, QString password,
+                                                   QString referralCode, QString verificationCode);
+  QCoro::Task<Result<void>> requestRegistrationCode(QString email);
+  // Forgets the stored session only when the server accepted the logout (or refused the refresh
+  // token); every other failure is thrown and the session is kept.
+  QCoro::Task<void> signOut();
+  QCoro::Task<void> clearConfirmedRevokedSession();
+
+ private:
+  QCoro::Task<Result<std::optional<AuthSession>>> _restore();
+  QCoro::Task<Result<AuthSession>> _authenticate(QString action, QString email, QString password,
+                                                 QString path,
+                                                 std::optional<QString> verificationCode,
+                                                 QString referralCode);
+  QCoro::Task<Result<void>> _requestRegistrationCode(QString email);
+  QCoro::Task<void> _signOut();
+
+  QCoro::Task<std::optional<SessionTokens>> _readTokens();
+  QCoro::Task<std::optional<CurrentUser>> _readUserSafe();
+  QCoro::Task<void> _writeTokens(SessionTokens tokens);
+  QCoro::Task<void> _writeUser(CurrentUser user);
+  QCoro::Task<void> _clear();
+
+  QCoro::Task<HttpResponse> _getMe(QString accessToken);
+  QCoro::Task<HttpResponse> _postRefresh(QString refreshToken);
+  QCoro::Task<HttpResponse> _revoke(QString accessToken);
+  // New tokens, or none when the server refused the refresh token (401 or 403).
+  QCoro::Task<std::optional<SessionTokens>> _tryRefresh(QString refreshToken);
+
+  HttpClient _http;
+  SecureStore& _store;
+  InstallationIdentity& _identity;
+  QString _apiBaseUrl;
+  SerialQueue _queue;
+  // Unparsable stored entries are reported once; the next restore clears them.
+  bool _unreadableSessionReported = false;
+};
+
+}  // namespace ferrowyn
