@@ -81,6 +81,14 @@ class ProcessLauncher {
   // kFileNotFound (a folder or a file without execute right: kAccessDenied), even when suspended.
   virtual OsResult<std::unique_ptr<Process>> Start(const ProcessStartOptions& options) = 0;
 
+  // Start with "NAME=value" entries set in the child's environment on top of the caller's (an
+  // entry replaces a variable of the same name). Launchers that cannot: kNotSupported.
+  virtual OsResult<std::unique_ptr<Process>> StartWithEnvironment(
+      const ProcessStartOptions& options, const std::vector<std::string>& environment) {
+    return environment.empty() ? Start(options)
+                               : OsResult<std::unique_ptr<Process>>::Fail(win::kNotSupported);
+  }
+
   // Opens a running (or ended but not yet reaped) process by id for waiting, terminating and
   // querying. kInvalidParameter when no process has that id.
   virtual OsResult<std::unique_ptr<Process>> Open(uint32_t process_id) = 0;

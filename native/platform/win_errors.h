@@ -28,6 +28,7 @@ inline constexpr uint32_t kPipeBusy = 231;                // ERROR_PIPE_BUSY
 inline constexpr uint32_t kNoData = 232;                  // ERROR_NO_DATA
 inline constexpr uint32_t kPipeNotConnected = 233;        // ERROR_PIPE_NOT_CONNECTED
 inline constexpr uint32_t kWaitTimeout = 258;             // WAIT_TIMEOUT
+inline constexpr uint32_t kNotOwner = 288;                // ERROR_NOT_OWNER
 inline constexpr uint32_t kPipeConnected = 535;           // ERROR_PIPE_CONNECTED
 inline constexpr uint32_t kPipeListening = 536;           // ERROR_PIPE_LISTENING
 inline constexpr uint32_t kOperationAborted = 995;        // ERROR_OPERATION_ABORTED

@@ -15,17 +15,7 @@ class UnixPipeConnection : public PipeConnection {
  public:
   explicit UnixPipeConnection(ScopedFd fd) : fd_(std::move(fd)) {}
 
-  OsResult<uint32_t> ServerProcessId() override {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (getsockopt(fd_.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
-      return OsResult<uint32_t>::Fail(win::WinErrorFromErrno(errno));
-    }
-    if (peer.pid <= 0) {
-      return OsResult<uint32_t>::Fail(win::kNotFound);
-    }
-    return OsResult<uint32_t>::Ok(static_cast<uint32_t>(peer.pid));
-  }
+  OsResult<uint32_t> ServerProcessId() override { return PeerProcessId(fd_.get()); }
 
   OsStatus Write(const void* data, size_t size, uint32_t timeout_ms) override {
     return SendExactly(fd_.get(), data, size, timeout_ms);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "native/platform/job.h"
@@ -27,6 +28,7 @@ namespace {
 struct ChildPlan {
   const char* program;
   char* const* argv;
+  char* const* envp;
   const char* working_directory;  // nullptr: keep
   bool suspended;
   int status_fd;
@@ -119,7 +121,7 @@ void CloseOthers(std::array<int, 2> keep) {
     }
   }
 
-  execv(plan.program, plan.argv);
+  execve(plan.program, plan.argv, plan.envp);
   Fail(plan.status_fd, errno);
 }
 
@@ -152,16 +154,38 @@ std::string AbsoluteProgram(const std::string& program) {
   return std::string(cwd.data()) + "/" + program;
 }
 
+// The caller's environment with the additions applied (a "NAME=value" replaces NAME).
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& additions) {
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> result;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string variable(*entry);
+    const bool replaced = std::any_of(additions.begin(), additions.end(), [&](const auto& a) {
+      return name_of(a) == name_of(variable);
+    });
+    if (!replaced) {
+      result.push_back(variable);
+    }
+  }
+  result.insert(result.end(), additions.begin(), additions.end());
+  return result;
+}
+
 class LinuxProcessLauncher : public ProcessLauncher {
  public:
-  OsResult<std::unique_ptr<Process>> Start(const ProcessStartOptions& options) override;
+  OsResult<std::unique_ptr<Process>> Start(const ProcessStartOptions& options) override {
+    return StartWithEnvironment(options, {});
+  }
+  OsResult<std::unique_ptr<Process>> StartWithEnvironment(
+      const ProcessStartOptions& options, const std::vector<std::string>& environment) override;
   OsResult<std::unique_ptr<Process>> Open(uint32_t process_id) override;
   OsResult<std::unique_ptr<Job>> CreateKillOnCloseJob() override;
 };
 
 using ProcessResult = OsResult<std::unique_ptr<Process>>;
 
-ProcessResult LinuxProcessLauncher::Start(const ProcessStartOptions& options) {
+ProcessResult LinuxProcessLauncher::StartWithEnvironment(
+    const ProcessStartOptions& options, const std::vector<std::string>& additions) {
   if (options.program.empty()) {
     return ProcessResult::Fail(win::kInvalidParameter);
   }
@@ -175,6 +199,12 @@ ProcessResult LinuxProcessLauncher::Start(const ProcessStartOptions& options) {
     argv.push_back(s.data());
   }
   argv.push_back(nullptr);
+  std::vector<std::string> environment = ChildEnvironment(additions);
+  std::vector<char*> envp;
+  for (std::string& s : environment) {
+    envp.push_back(s.data());
+  }
+  envp.push_back(nullptr);
 
   ScopedFd status_read, status_write, resume_read, resume_write;
   if (!MakePipe(status_read, status_write) ||
@@ -184,6 +214,7 @@ ProcessResult LinuxProcessLauncher::Start(const ProcessStartOptions& options) {
 
   const ChildPlan plan{program.c_str(),
                        argv.data(),
+                       envp.data(),
                        options.working_directory.empty() ? nullptr
                                                          : options.working_directory.c_str(),
                        options.suspended,

@@ -53,6 +53,18 @@ bool AbstractSocketAddress(const std::string& name, sockaddr_un& address, sockle
   return true;
 }
 
+OsResult<uint32_t> PeerProcessId(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+    return OsResult<uint32_t>::Fail(win::WinErrorFromErrno(errno));
+  }
+  if (peer.pid <= 0) {
+    return OsResult<uint32_t>::Fail(win::kNotFound);
+  }
+  return OsResult<uint32_t>::Ok(static_cast<uint32_t>(peer.pid));
+}
+
 OsStatus SendExactly(int fd, const void* data, size_t size, uint32_t timeout_ms) {
   const auto deadline = Steady::now() + std::chrono::milliseconds(timeout_ms);
   const auto* bytes = static_cast<const char*>(data);

@@ -14,6 +14,9 @@ namespace ferrowyn {
 // The abstract-namespace address "@<name>" of a local pipe; false when the name does not fit.
 bool AbstractSocketAddress(const std::string& name, sockaddr_un& address, socklen_t& length);
 
+// The process id at the other end of a connected Unix socket (SO_PEERCRED).
+OsResult<uint32_t> PeerProcessId(int fd);
+
 // Sends or receives exactly `size` bytes on a non-blocking socket before the deadline passes:
 // kTimeout when time runs out, kBrokenPipe when the peer has closed.
 OsStatus SendExactly(int fd, const void* data, size_t size, uint32_t timeout_ms);

@@ -1,0 +1,70 @@
+// ferrowyn_service's --install and --remove end to end, through our service registry.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "native/platform/linux/service_registry_linux.h"
+#include "native/platform/process.h"
+
+namespace ferrowyn {
+namespace {
+
+class ServiceCommandLineTest : public ::testing::Test {
+ protected:
+  static std::string MakeRoot() {
+    char pattern[] = "/tmp/ferrowyn-svc-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made != nullptr ? made : "";
+  }
+  ServiceCommandLineTest() {
+    std::filesystem::create_directories(root_ + "/pf/Ferrowyn");
+    std::filesystem::create_directories(root_ + "/pd");
+    std::filesystem::copy_file(FERROWYN_SERVICE_BINARY, installed_);
+  }
+  ~ServiceCommandLineTest() override {
+    Run(installed_, "--remove");
+    std::filesystem::remove_all(root_);
+  }
+
+  // The program's exit code (Linux keeps its low 8 bits).
+  uint32_t Run(const std::string& program, const std::string& tail) {
+    ProcessStartOptions options{program, {tail}, "", false};
+    auto process = SystemProcessLauncher().StartWithEnvironment(
+        options, {"FERROWYN_PROGRAM_FILES=" + root_ + "/pf", "FERROWYN_PROGRAM_DATA=" + root_ + "/pd",
+                  "FERROWYN_SCM_ROOT=" + root_ + "/scm",
+                  "FERROWYN_TUN_PIPE=Ferrowyn.CommandLineTest." + std::to_string(getpid())});
+    EXPECT_TRUE(process);
+    EXPECT_TRUE((*process)->Wait(60000));
+    return (*process)->ExitCode().value();
+  }
+
+  std::string root_ = MakeRoot();
+  std::string installed_ = root_ + "/pf/Ferrowyn/ferrowyn_service";
+  ServiceRegistry registry_{root_ + "/scm", SystemProcessLauncher()};
+};
+
+TEST_F(ServiceCommandLineTest, InstallStartsRemoveStopsAndDeletes) {
+  EXPECT_EQ(Run(installed_, "--remove"), 0u) << "not installed";
+  ASSERT_EQ(Run(installed_, "--install"), 0u);
+  auto status = registry_.QueryStatus("FerrowynTun");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->state, ServiceState::kRunning);
+  EXPECT_GT(status->process_id, 0u);
+  EXPECT_EQ(registry_.QueryConfig("FerrowynTun")->binary_path, "\"" + installed_ + "\"");
+  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/pd/FerrowynTun"));
+
+  EXPECT_EQ(Run(installed_, "--install"), 0u) << "already running";
+  EXPECT_EQ(Run(installed_, "--remove"), 0u);
+  EXPECT_EQ(registry_.QueryStatus("FerrowynTun").error(), win::kServiceDoesNotExist);
+}
+
+TEST_F(ServiceCommandLineTest, ACopyElsewhereOrAnotherTailIsRefused) {
+  EXPECT_EQ(Run(FERROWYN_SERVICE_BINARY, "--install"), win::kAccessDenied);
+  EXPECT_EQ(registry_.QueryStatus("FerrowynTun").error(), win::kServiceDoesNotExist);
+  EXPECT_EQ(Run(installed_, "--install "), win::kFailedServiceControllerConnect & 0xFF);
+}
+
+}  // namespace
+}  // namespace ferrowyn

@@ -1,0 +1,45 @@
+#include "native/service/tun_pipe_loop.h"
+
+namespace ferrowyn {
+namespace {
+
+constexpr uint32_t kWaitSliceMs = 500;
+
+void ReleaseForSuspend(TunServiceSignals& signals, TunSessionSupervisor& session) {
+  session.Release();
+  signals.ClearSuspend();
+}
+
+}  // namespace
+
+uint32_t RunTunPipeLoop(PipeServer& pipe_server, TunServiceSignals& signals,
+                        TunSessionSupervisor& session) {
+  while (!signals.stop_requested()) {
+    session.Supervise();
+    auto instance = pipe_server.CreateInstance();
+    if (!instance) {
+      return instance.error();
+    }
+    std::unique_ptr<PipeServerConnection> client;
+    while (!client && !signals.stop_requested()) {
+      if (signals.suspend_requested()) {
+        ReleaseForSuspend(signals, session);
+      }
+      auto waited = (*instance)->WaitForClient(kWaitSliceMs);
+      session.Supervise();
+      if (waited) {
+        client = std::move(waited).value();
+      } else if (waited.error() != win::kWaitTimeout &&
+                 waited.error() != win::kOperationAborted) {
+        break;  // no client this pass; the instance is made anew
+      }
+    }
+    if (client) {
+      session.Serve(*client);
+    }
+    // The client and then the instance go: until the next pass creates it, there is no pipe.
+  }
+  return win::kSuccess;
+}
+
+}  // namespace ferrowyn
