@@ -10,6 +10,7 @@
 #include "native/platform/process_env.h"
 #include "native/platform/secure_dir.h"
 #include "native/platform/service_manager.h"
+#include "native/service/service_runtime_settings.h"
 #include "native/service/tun_engine.h"
 #include "native/service/tun_service_identity.h"
 #include "native/service/tun_service_main.h"
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
                               SystemProcessLauncher(),
                               SystemClock(),
                               [pipe_name] { return CreatePipeServer(pipe_name); },
-                              MakeServiceEngine,
+                              [&env] {
+                                return MakeServiceEngine(VpnRuntimePlatform(),
+                                                         ServiceRuntimeSettings(env));
+                              },
                               AsyncHealthCheck()};
   const uint32_t exit_code = RunTunServiceProgram(
       install_deps, [&service_deps](ServiceHost& host) { TunServiceMain(host, service_deps); });
