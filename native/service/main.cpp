@@ -10,7 +10,7 @@
 #include "native/platform/process_env.h"
 #include "native/platform/secure_dir.h"
 #include "native/platform/service_manager.h"
-#include "native/service/service_runtime_settings.h"
+#include "native/service/service_program_settings.h"
 #include "native/service/tun_engine.h"
 #include "native/service/tun_service_identity.h"
 #include "native/service/tun_service_main.h"
@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   InitSystemProcessEnv(argc, argv);
   ProcessEnv& env = SystemProcessEnv();
   ProgramFolders folders(SystemKnownFolders(), env);
-  ServiceInstallDeps install_deps{SystemServiceManager(), env, folders, SystemClock()};
+  Clock& clock = ServiceProgramClock(env);
+  ServiceInstallDeps install_deps{SystemServiceManager(), env, folders, clock};
 
   const auto pipe_variable = env.GetVariable(kTunPipeNameVariable);
   const std::string pipe_name =
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   TunServiceDeps service_deps{folders,
                               SystemSecureDir(),
                               SystemProcessLauncher(),
-                              SystemClock(),
+                              clock,
                               [pipe_name] { return CreatePipeServer(pipe_name); },
                               [&env] {
                                 return MakeServiceEngine(VpnRuntimePlatform(),

@@ -3,7 +3,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "native/platform/linux/service_registry_linux.h"
 #include "native/platform/process.h"
@@ -29,12 +34,14 @@ class ServiceCommandLineTest : public ::testing::Test {
   }
 
   // The program's exit code (Linux keeps its low 8 bits).
-  uint32_t Run(const std::string& program, const std::string& tail) {
+  uint32_t Run(const std::string& program, const std::string& tail,
+              std::vector<std::string> environment = {}) {
     ProcessStartOptions options{program, {tail}, "", false};
-    auto process = SystemProcessLauncher().StartWithEnvironment(
-        options, {"FERROWYN_PROGRAM_FILES=" + root_ + "/pf", "FERROWYN_PROGRAM_DATA=" + root_ + "/pd",
-                  "FERROWYN_SCM_ROOT=" + root_ + "/scm",
-                  "FERROWYN_TUN_PIPE=Ferrowyn.CommandLineTest." + std::to_string(getpid())});
+    environment.insert(environment.end(),
+                       {"FERROWYN_PROGRAM_FILES=" + root_ + "/pf",
+                        "FERROWYN_PROGRAM_DATA=" + root_ + "/pd", "FERROWYN_SCM_ROOT=" + root_ + "/scm",
+                        "FERROWYN_TUN_PIPE=Ferrowyn.CommandLineTest." + std::to_string(getpid())});
+    auto process = SystemProcessLauncher().StartWithEnvironment(options, environment);
     EXPECT_TRUE(process);
     EXPECT_TRUE((*process)->Wait(60000));
     return (*process)->ExitCode().value();
@@ -64,6 +71,34 @@ TEST_F(ServiceCommandLineTest, ACopyElsewhereOrAnotherTailIsRefused) {
   EXPECT_EQ(Run(FERROWYN_SERVICE_BINARY, "--install"), win::kAccessDenied);
   EXPECT_EQ(registry_.QueryStatus("FerrowynTun").error(), win::kServiceDoesNotExist);
   EXPECT_EQ(Run(installed_, "--install "), win::kFailedServiceControllerConnect & 0xFF);
+}
+
+TEST_F(ServiceCommandLineTest, RemovingAServiceThatIgnoresStopGivesUpAfter20Seconds) {
+  // The test build of the program, whose clock lets 20 s of polling pass 100 times faster.
+  std::filesystem::copy_file(FERROWYN_SERVICE_TEST_BUILD, installed_,
+                             std::filesystem::copy_options::overwrite_existing);
+  ServiceConfig stubborn;
+  stubborn.binary_path = std::string("\"") + FERROWYN_SERVICE_TEST_HELPER + "\" ignore-stop FerrowynTun";
+  ASSERT_TRUE(registry_.CreateService("FerrowynTun", stubborn));
+  ASSERT_TRUE(registry_.StartService("FerrowynTun"));
+  OsResult<ServiceStatus> status = registry_.QueryStatus("FerrowynTun");
+  for (int i = 0; i < 500 && status && status->state == ServiceState::kStartPending; ++i) {
+    usleep(10000);
+    status = registry_.QueryStatus("FerrowynTun");
+  }
+  ASSERT_TRUE(status);
+  ASSERT_EQ(status->state, ServiceState::kRunning);
+
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(installed_, "--remove", {"FERROWYN_TEST_CLOCK_LAPSE=100"}),
+            win::kServiceRequestTimeout & 0xFF);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15))
+      << "the waits were shortened, not the time they count";
+  status = registry_.QueryStatus("FerrowynTun");
+  ASSERT_TRUE(status) << "still registered";
+  EXPECT_EQ(status->state, ServiceState::kRunning);
+
+  kill(static_cast<pid_t>(status->process_id), SIGKILL);  // so the clean-up's remove is quick
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-#include "native/service/service_runtime_settings.h"
+#include "native/service/service_program_settings.h"
 
 namespace ferrowyn {
 
 VpnRuntimeSettings ServiceRuntimeSettings(ProcessEnv&) { return VpnRuntimeSettings(); }
+
+Clock& ServiceProgramClock(ProcessEnv&) { return SystemClock(); }
 
 }  // namespace ferrowyn
