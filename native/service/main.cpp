@@ -27,16 +27,14 @@ int main(int argc, char** argv) {
   const auto pipe_variable = env.GetVariable(kTunPipeNameVariable);
   const std::string pipe_name =
       pipe_variable && !pipe_variable->empty() ? *pipe_variable : std::string(kTunPipeName);
-  TunServiceDeps service_deps{folders,
-                              SystemSecureDir(),
-                              SystemProcessLauncher(),
-                              clock,
-                              [pipe_name] { return CreatePipeServer(pipe_name); },
-                              [&env] {
-                                return MakeServiceEngine(VpnRuntimePlatform(),
-                                                         ServiceRuntimeSettings(env));
-                              },
-                              AsyncHealthCheck()};
+  TunServiceDeps service_deps{
+      folders,
+      SystemSecureDir(),
+      SystemProcessLauncher(),
+      clock,
+      [pipe_name] { return CreatePipeServer(pipe_name); },
+      [&env] { return MakeServiceEngine(VpnRuntimePlatform(), ServiceRuntimeSettings(env)); },
+      AsyncHealthCheck()};
   const uint32_t exit_code = RunTunServiceProgram(
       install_deps, [&service_deps](ServiceHost& host) { TunServiceMain(host, service_deps); });
   return static_cast<int>(exit_code);

@@ -1,6 +1,5 @@
-#include "native/service/tun_engine.h"
-
 #include "native/engine/vpn_runtime.h"
+#include "native/service/tun_engine.h"
 
 namespace ferrowyn {
 namespace {

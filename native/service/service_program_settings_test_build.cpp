@@ -1,7 +1,7 @@
 // Linked only into the test build of the service program.
 #include <atomic>
-#include <optional>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 

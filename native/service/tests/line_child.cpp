@@ -67,8 +67,8 @@ LineChild::~LineChild() {
 
 std::string LineChild::Ask(const std::string& line, int timeout_ms) {
   const std::string sent = line + "\n";
-  if (to_child_ < 0 || write(to_child_, sent.data(), sent.size()) !=
-                           static_cast<ssize_t>(sent.size())) {
+  if (to_child_ < 0 ||
+      write(to_child_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size())) {
     return "";
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -1,9 +1,8 @@
 // ferrowyn_service's --install and --remove end to end, through our service registry.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -35,12 +34,13 @@ class ServiceCommandLineTest : public ::testing::Test {
 
   // The program's exit code (Linux keeps its low 8 bits).
   uint32_t Run(const std::string& program, const std::string& tail,
-              std::vector<std::string> environment = {}) {
+               std::vector<std::string> environment = {}) {
     ProcessStartOptions options{program, {tail}, "", false};
-    environment.insert(environment.end(),
-                       {"FERROWYN_PROGRAM_FILES=" + root_ + "/pf",
-                        "FERROWYN_PROGRAM_DATA=" + root_ + "/pd", "FERROWYN_SCM_ROOT=" + root_ + "/scm",
-                        "FERROWYN_TUN_PIPE=Ferrowyn.CommandLineTest." + std::to_string(getpid())});
+    environment.insert(
+        environment.end(),
+        {"FERROWYN_PROGRAM_FILES=" + root_ + "/pf", "FERROWYN_PROGRAM_DATA=" + root_ + "/pd",
+         "FERROWYN_SCM_ROOT=" + root_ + "/scm",
+         "FERROWYN_TUN_PIPE=Ferrowyn.CommandLineTest." + std::to_string(getpid())});
     auto process = SystemProcessLauncher().StartWithEnvironment(options, environment);
     EXPECT_TRUE(process);
     EXPECT_TRUE((*process)->Wait(60000));
@@ -78,7 +78,8 @@ TEST_F(ServiceCommandLineTest, RemovingAServiceThatIgnoresStopGivesUpAfter20Seco
   std::filesystem::copy_file(FERROWYN_SERVICE_TEST_BUILD, installed_,
                              std::filesystem::copy_options::overwrite_existing);
   ServiceConfig stubborn;
-  stubborn.binary_path = std::string("\"") + FERROWYN_SERVICE_TEST_HELPER + "\" ignore-stop FerrowynTun";
+  stubborn.binary_path =
+      std::string("\"") + FERROWYN_SERVICE_TEST_HELPER + "\" ignore-stop FerrowynTun";
   ASSERT_TRUE(registry_.CreateService("FerrowynTun", stubborn));
   ASSERT_TRUE(registry_.StartService("FerrowynTun"));
   OsResult<ServiceStatus> status = registry_.QueryStatus("FerrowynTun");

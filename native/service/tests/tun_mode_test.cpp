@@ -38,7 +38,8 @@ using testing::RunToEnd;
 
 // Set in the copy of the test that runs inside the namespace.
 constexpr char kInsideVariable[] = "FERROWYN_TUN_MODE_TEST_INSIDE";
-constexpr char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+constexpr char kInternetSettings[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 constexpr char kUserProxy[] = "user-proxy.example:3128";
 constexpr int kConnectTimeoutMs = 60000;
 
@@ -127,13 +128,14 @@ class TunModeTest : public ::testing::Test {
 
     devserver_ = std::make_unique<DevServerProcess>();
     ASSERT_TRUE(devserver_->ok()) << devserver_->error();
-    const std::string probe = "127.0.0.1:" + std::to_string(devserver_->probe_port()) + ":" +
-                              devserver_->ca_file();
+    const std::string probe =
+        "127.0.0.1:" + std::to_string(devserver_->probe_port()) + ":" + devserver_->ca_file();
     setenv("FERROWYN_TEST_EXIT_PROBE", probe.c_str(), 1);
 
     // The user's own proxy settings, which the runner must put back.
     ASSERT_TRUE(SystemUserSettingsStore().WriteDword(kInternetSettings, "ProxyEnable", 0));
-    ASSERT_TRUE(SystemUserSettingsStore().WriteString(kInternetSettings, "ProxyServer", kUserProxy));
+    ASSERT_TRUE(
+        SystemUserSettingsStore().WriteString(kInternetSettings, "ProxyServer", kUserProxy));
 
     ASSERT_EQ(ServiceProgram("--install"), 0);
     auto status = SystemServiceManager().QueryStatus("FerrowynTun");
@@ -158,10 +160,10 @@ class TunModeTest : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     setenv(kInsideVariable, "1", 1);
-    const int code = RunToEnd({"unshare", "-n", "--", self,
-                               std::string("--gtest_filter=") + info->test_suite_name() + "." +
-                                   info->name()},
-                              240000);
+    const int code =
+        RunToEnd({"unshare", "-n", "--", self,
+                  std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
+                 240000);
     unsetenv(kInsideVariable);
     EXPECT_EQ(code, 0) << "the run inside the network namespace failed (its output is above)";
   }
@@ -254,6 +256,14 @@ TEST_F(TunModeTest, ConnectRunsTheServicesAdapterAndDisconnectTakesItAllDown) {
   StartRunner();
   ConnectAndCheck();
   EXPECT_EQ(Runner("health"), "true") << "the service still reports connected";
+
+  // A second runner process, verified like the first, does not get the session.
+  LineChild second({install_root_ + "/oarlight"});
+  EXPECT_EQ(second.Ask("connect", kConnectTimeoutMs),
+            "error tun_service_failed|TUN is owned by another client session.|170");
+  EXPECT_EQ(second.Finish(10000), 0);
+  EXPECT_EQ(Runner("state"), "connected");
+  EXPECT_TRUE(AdapterExists());
 
   EXPECT_EQ(Runner("disconnect"), "ok");
   ExpectAllTakenDown();
