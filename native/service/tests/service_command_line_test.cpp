@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,46 @@ TEST_F(ServiceCommandLineTest, ACopyElsewhereOrAnotherTailIsRefused) {
   EXPECT_EQ(Run(FERROWYN_SERVICE_BINARY, "--install"), win::kAccessDenied);
   EXPECT_EQ(registry_.QueryStatus("FerrowynTun").error(), win::kServiceDoesNotExist);
   EXPECT_EQ(Run(installed_, "--install "), win::kFailedServiceControllerConnect & 0xFF);
+}
+
+TEST_F(ServiceCommandLineTest, AnUnsafeDataFolderStopsTheStartWithExitCode5) {
+  namespace fs = std::filesystem;
+  const std::string data = root_ + "/pd/FerrowynTun";
+  const std::string elsewhere = root_ + "/elsewhere";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"data folder is a link", [&] { fs::create_directory_symlink(elsewhere, data); }},
+      {"runtime folder is a link",
+       [&] {
+         fs::create_directory(data);
+         fs::create_directory_symlink(elsewhere, data + "/runtime");
+       }},
+      {"data folder owned by an ordinary user",
+       [&] {
+         fs::create_directory(data);
+         ASSERT_EQ(chown(data.c_str(), 65534, 65534), 0);
+       }},
+      {"runtime folder owned by an ordinary user",
+       [&] {
+         fs::create_directories(data + "/runtime");
+         ASSERT_EQ(chown((data + "/runtime").c_str(), 65534, 65534), 0);
+       }},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the folders must belong to another user";
+  fs::create_directories(elsewhere);
+  for (const Case& unsafe : cases) {
+    SCOPED_TRACE(unsafe.name);
+    fs::remove_all(data);
+    unsafe.make();
+    EXPECT_EQ(Run(installed_, "--install"), win::kAccessDenied) << "the service's own exit code";
+    auto status = registry_.QueryStatus("FerrowynTun");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->state, ServiceState::kStopped);
+    EXPECT_EQ(status->win32_exit_code, win::kAccessDenied);
+  }
 }
 
 TEST_F(ServiceCommandLineTest, RemovingAServiceThatIgnoresStopGivesUpAfter20Seconds) {
