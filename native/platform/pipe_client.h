@@ -31,9 +31,10 @@ class PipeClient {
  public:
   virtual ~PipeClient() = default;
 
-  // Connects and waits up to wait_ms for the server to take this client. kFileNotFound (2) when
-  // no server has the pipe open; kPipeBusy (231) when its instance is serving someone else (no
-  // greeting in time, or the server dropped us before greeting).
+  // Connects and waits up to wait_ms for the server to take this client, as WaitNamedPipe does:
+  // while the one instance is serving someone else the wait goes on, so a server that is just
+  // finishing its previous client is reached. kFileNotFound (2) when no server has the pipe
+  // open; kPipeBusy (231) when its instance is still taken when the wait ends.
   virtual OsResult<std::unique_ptr<PipeConnection>> Open(const std::string& name,
                                                          uint32_t wait_ms) = 0;
 };

@@ -288,6 +288,10 @@ TEST_F(TunModeTest, ASuspendReleasesTheSessionAndTheRunnerRestoresItsProxyAtItsN
   // The runner polls the service at most every 2 s; its state follows and the proxy goes back.
   EXPECT_TRUE(Eventually([this] { return Runner("state") == "idle"; }, 10000));
   EXPECT_TRUE(UserProxyBack());
+
+  // Waking up, the user connects again: the runner's leftover disconnect and its connect reach
+  // the service back to back, the second while the service is still finishing the first.
+  ConnectAndCheck();
 }
 
 TEST_F(TunModeTest, TheSessionOfARunnerThatEndedIsReleased) {
