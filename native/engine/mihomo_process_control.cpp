@@ -68,6 +68,10 @@ bool MihomoProcessControl::IsMihomoRunning() {
   return mihomo_process_ && mihomo_process_->Wait(0).error() == win::kWaitTimeout;
 }
 
+bool MihomoProcessControl::HasMihomoEnded() {
+  return mihomo_process_ && mihomo_process_->Wait(0).ok();
+}
+
 bool MihomoProcessControl::IsListenerOpen(uint32_t local_port) {
   if (mihomo_pid_ == 0 || local_port == 0 || local_port > 65535) return false;
   const OsResult<bool> owned =

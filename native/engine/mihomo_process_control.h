@@ -43,6 +43,9 @@ class MihomoProcessControl {
   // A process is held and has not ended.
   bool IsMihomoRunning();
 
+  // A process is held and a zero-time wait reports it ended (a failed wait is not an end).
+  bool HasMihomoEnded();
+
   // mihomo itself listens on exactly 127.0.0.1:local_port.
   bool IsListenerOpen(uint32_t local_port);
 
