@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     ferrowyn::DetachFromTerminal();
   }
   ferrowyn::RunnerStart start;
-  start.run_main_window = [argc, argv](const std::vector<std::string>& arguments) {
+  start.run_main_window = [&argc, argv](const std::vector<std::string>& arguments) {
     return ferrowyn::RunMainWindowLoop(argc, argv, arguments);
   };
   return ferrowyn::RunnerMain(start);
