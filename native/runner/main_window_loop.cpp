@@ -6,6 +6,7 @@
 #include "native/platform/service_manager.h"
 #include "native/runner/main_window.h"
 #include "native/runner/qt_desktop_shell.h"
+#include "native/runner/runner_engine_settings.h"
 #include "native/runner/runner_names.h"
 
 namespace ferrowyn {
@@ -19,7 +20,8 @@ int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& ar
   UiProject project("data");
   project.set_entry_arguments(arguments);
   MainWindow window(shell, SystemUserSettingsStore(), project, [] {
-    return std::make_unique<VpnRuntime>(false, VpnRuntimePlatform{SystemServiceManager()});
+    return std::make_unique<VpnRuntime>(false, VpnRuntimePlatform{SystemServiceManager()},
+                                        RunnerEngineSettings());
   });
   if (!window.Create(kMainWindowTitle, 10, 10, 1280, 720)) return 1;
   window.SetQuitOnClose(true);

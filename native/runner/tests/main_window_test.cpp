@@ -57,9 +57,7 @@ class MainWindowTest : public VpnRuntimeFixture {
     }
   }
 
-  std::string State() {
-    return std::get<std::string>(window_->runtime()->GetState().value);
-  }
+  std::string State() { return std::get<std::string>(window_->runtime()->GetState().value); }
 
   void Tick() {
     shell_.Deliver(WindowMessage::Timer(kHeartbeatTimerId));
@@ -71,14 +69,12 @@ class MainWindowTest : public VpnRuntimeFixture {
   std::shared_ptr<std::string> Call(const std::string& method,
                                     const EncodableValue& arguments = EncodableValue()) {
     auto outcome = std::make_shared<std::string>();
-    ui_channel_->InvokeMethod(
-        method, arguments,
-        std::make_unique<MethodResultFunctions>(
-            [outcome](const EncodableValue&) { *outcome = "success"; },
-            [outcome](const std::string& code, const std::string&, const EncodableValue&) {
-              *outcome = code;
-            },
-            [outcome] { *outcome = "not_implemented"; }));
+    ui_channel_->InvokeMethod(method, arguments,
+                              std::make_unique<MethodResultFunctions>(
+                                  [outcome](const EncodableValue&) { *outcome = "success"; },
+                                  [outcome](const std::string& code, const std::string&,
+                                            const EncodableValue&) { *outcome = code; },
+                                  [outcome] { *outcome = "not_implemented"; }));
     Events();
     return outcome;
   }
@@ -361,11 +357,12 @@ TEST_F(MainWindowTest, ARestartedTrayHostGetsTheIconBackAtOnce) {
 TEST_F(MainWindowTest, OtherMessagesReachTheViewFirstThenTheWindow) {
   UiView* view = window_->view_controller()->view();
   std::vector<WindowMessageType> seen;
-  view->SetWindowMessageHook([&](const WindowMessage& message) -> std::optional<WindowMessageResult> {
-    seen.push_back(message.type);
-    if (message.type == WindowMessageType::kActivate) return 7;
-    return std::nullopt;
-  });
+  view->SetWindowMessageHook(
+      [&](const WindowMessage& message) -> std::optional<WindowMessageResult> {
+        seen.push_back(message.type);
+        if (message.type == WindowMessageType::kActivate) return 7;
+        return std::nullopt;
+      });
   EXPECT_EQ(shell_.Deliver(WindowMessage::Of(WindowMessageType::kActivate)), 7);
   const int fits = shell_.fits_;
   shell_.Deliver(WindowMessage::Of(WindowMessageType::kSize));
@@ -375,9 +372,9 @@ TEST_F(MainWindowTest, OtherMessagesReachTheViewFirstThenTheWindow) {
   Tick();
   shell_.Deliver(WindowMessage::Of(WindowMessageType::kClose));
   shell_.Deliver(WindowMessage::Tray(TrayMouseEvent::kLeftButtonDoubleClick));
-  EXPECT_EQ(seen, (std::vector<WindowMessageType>{WindowMessageType::kActivate,
-                                                   WindowMessageType::kSize,
-                                                   WindowMessageType::kFontChange}));
+  EXPECT_EQ(seen,
+            (std::vector<WindowMessageType>{WindowMessageType::kActivate, WindowMessageType::kSize,
+                                            WindowMessageType::kFontChange}));
   view->SetWindowMessageHook(nullptr);
 }
 

@@ -41,7 +41,9 @@ class RecoveryFixture {
     if (!applied.ok) std::abort();
     files.SetFile(kConfigPath, "mixed-port: 17997\n");
   }
-  bool JournalExists() { return files.Exists(SystemProxy(settings, files, env).ProxyJournalPath()); }
+  bool JournalExists() {
+    return files.Exists(SystemProxy(settings, files, env).ProxyJournalPath());
+  }
   bool ProxyIsOurs() {
     return settings.ReadDword(SystemProxy::kInternetSettingsKey, "ProxyEnable") == 1u;
   }

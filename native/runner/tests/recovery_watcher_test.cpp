@@ -1,9 +1,10 @@
 // The recovery watcher on both sides with the platform's fakes: the handshake, the checks of the
 // watched runner, the mutex and the replay.
+#include "native/runner/recovery_watcher.h"
+
 #include <gtest/gtest.h>
 
 #include "native/runner/process_identity.h"
-#include "native/runner/recovery_watcher.h"
 #include "native/runner/runner_names.h"
 #include "native/runner/tests/recovery_fixture.h"
 

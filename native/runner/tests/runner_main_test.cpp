@@ -1,11 +1,12 @@
 // The runner's start-up modes with the platform's fakes: the watcher mode, the single instance
 // and its hand-over, the one-shot recovery and a failed watcher start.
+#include "native/runner/runner_main.h"
+
 #include <gtest/gtest.h>
 
 #include "native/platform/tests/temp_folder.h"
 #include "native/runner/message_box.h"
 #include "native/runner/process_identity.h"
-#include "native/runner/runner_main.h"
 #include "native/runner/runner_names.h"
 #include "native/runner/tests/recovery_fixture.h"
 
@@ -28,10 +29,10 @@ class RunnerMainTest : public ::testing::Test, public RecoveryFixture {
       named_objects.SetEventElsewhere(RecoveryEventName(kOwnId, kOwnCreationTime));
       return OsStatus::Ok();
     });
-    SetMessageBoxHookForTesting([this](const std::string& text, const std::string& caption,
-                                       MessageBoxIcon icon) {
-      boxes_.push_back({text, caption, icon});
-    });
+    SetMessageBoxHookForTesting(
+        [this](const std::string& text, const std::string& caption, MessageBoxIcon icon) {
+          boxes_.push_back({text, caption, icon});
+        });
     start_.window_folder = folder_.path();  // no window of ours is found here
     start_.run_main_window = [this](const std::vector<std::string>& arguments) {
       window_arguments_.push_back(arguments);

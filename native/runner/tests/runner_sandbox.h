@@ -20,8 +20,7 @@ namespace ferrowyn::testing {
 class RunnerSandbox {
  public:
   RunnerSandbox()
-      : named_objects_(folder_ / "xdg-runtime/ferrowyn"),
-        settings_(folder_ / "registry") {
+      : named_objects_(folder_ / "xdg-runtime/ferrowyn"), settings_(folder_ / "registry") {
     env_.SetVariable("LOCALAPPDATA", LocalAppData());
     for (const char* name : {"xdg-runtime", "local", "registry", "program-files", "program-data"}) {
       std::filesystem::create_directories(folder_ / name);
