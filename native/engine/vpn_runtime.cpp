@@ -262,6 +262,11 @@ bool VpnRuntime::CheckHealth() {
   return ferrowyn::ProbeExit(port, mihomo.get(), nullptr, platform_.https, settings_.exit_probe);
 }
 
+uint32_t VpnRuntime::LocalPort() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return local_port_;
+}
+
 ProxyResult VpnRuntime::RecoverProxy() {
   // The service never touches the user's proxy settings.
   if (service_mode_) return ProxyOk();

@@ -57,6 +57,9 @@ class VpnRuntime {
   RuntimeResult GetState();
   // Whether traffic still reaches the exit. The exit probe runs outside the lock.
   bool CheckHealth();
+  // The loopback port of mihomo's mixed listener, as the last local connect chose it. Waits for
+  // the lock.
+  uint32_t LocalPort();
 
   RuntimeState state() const { return static_cast<RuntimeState>(state_.load()); }
   bool service_mode() const { return service_mode_; }

@@ -21,10 +21,8 @@
 namespace ferrowyn {
 
 // The operating-system facilities the engine works through. Each must outlive the engine.
-// The service manager has no default: only the runner's TUN mode asks it, and the program that
-// builds the engine names the one it has.
 struct VpnRuntimePlatform {
-  ServiceManager& services;
+  ServiceManager& services = SystemServiceManager();
   ProcessLauncher& launcher = SystemProcessLauncher();
   LocalNetwork& network = SystemLocalNetwork();
   HttpsClient& https = SystemHttpsClient();

@@ -10,6 +10,7 @@
 #include "native/platform/process_env.h"
 #include "native/platform/secure_dir.h"
 #include "native/platform/service_manager.h"
+#include "native/service/service_program_settings.h"
 #include "native/service/tun_engine.h"
 #include "native/service/tun_service_identity.h"
 #include "native/service/tun_service_main.h"
@@ -20,18 +21,20 @@ int main(int argc, char** argv) {
   InitSystemProcessEnv(argc, argv);
   ProcessEnv& env = SystemProcessEnv();
   ProgramFolders folders(SystemKnownFolders(), env);
-  ServiceInstallDeps install_deps{SystemServiceManager(), env, folders, SystemClock()};
+  Clock& clock = ServiceProgramClock(env);
+  ServiceInstallDeps install_deps{SystemServiceManager(), env, folders, clock};
 
   const auto pipe_variable = env.GetVariable(kTunPipeNameVariable);
   const std::string pipe_name =
       pipe_variable && !pipe_variable->empty() ? *pipe_variable : std::string(kTunPipeName);
-  TunServiceDeps service_deps{folders,
-                              SystemSecureDir(),
-                              SystemProcessLauncher(),
-                              SystemClock(),
-                              [pipe_name] { return CreatePipeServer(pipe_name); },
-                              MakeServiceEngine,
-                              AsyncHealthCheck()};
+  TunServiceDeps service_deps{
+      folders,
+      SystemSecureDir(),
+      SystemProcessLauncher(),
+      clock,
+      [pipe_name] { return CreatePipeServer(pipe_name); },
+      [&env] { return MakeServiceEngine(VpnRuntimePlatform(), ServiceRuntimeSettings(env)); },
+      AsyncHealthCheck()};
   const uint32_t exit_code = RunTunServiceProgram(
       install_deps, [&service_deps](ServiceHost& host) { TunServiceMain(host, service_deps); });
   return static_cast<int>(exit_code);

@@ -1,24 +1,33 @@
+#include "native/engine/vpn_runtime.h"
 #include "native/service/tun_engine.h"
 
 namespace ferrowyn {
 namespace {
 
-// Stands in for the connection engine until the service is built with it: every connect is
-// refused with an engine error, so a runner gets a clear 1201 answer instead of a silent one.
-class EngineNotBuilt : public TunEngine {
+// The connection engine in service mode: its connects run mihomo with the TUN adapter in this
+// process and never touch a user's proxy settings.
+class ServiceModeEngine : public TunEngine {
  public:
-  RuntimeResult Connect(const EncodableValue&) override {
-    return ErrorResult("engine_unavailable",
-                       "This build of the TUN service has no connection engine.");
+  ServiceModeEngine(const VpnRuntimePlatform& platform, VpnRuntimeSettings settings)
+      : runtime_(/*service_mode=*/true, platform, std::move(settings)) {}
+
+  RuntimeResult Connect(const EncodableValue& arguments) override {
+    return runtime_.Connect(&arguments);
   }
-  RuntimeResult Disconnect() override { return SuccessResult(); }
-  RuntimeResult GetState() override { return SuccessResult(EncodableValue(std::string("idle"))); }
-  bool CheckHealth() override { return false; }
-  uint32_t LocalPort() override { return 0; }
+  RuntimeResult Disconnect() override { return runtime_.Disconnect(); }
+  RuntimeResult GetState() override { return runtime_.GetState(); }
+  bool CheckHealth() override { return runtime_.CheckHealth(); }
+  uint32_t LocalPort() override { return runtime_.LocalPort(); }
+
+ private:
+  VpnRuntime runtime_;
 };
 
 }  // namespace
 
-std::unique_ptr<TunEngine> MakeServiceEngine() { return std::make_unique<EngineNotBuilt>(); }
+std::unique_ptr<TunEngine> MakeServiceEngine(const VpnRuntimePlatform& platform,
+                                             VpnRuntimeSettings settings) {
+  return std::make_unique<ServiceModeEngine>(platform, std::move(settings));
+}
 
 }  // namespace ferrowyn

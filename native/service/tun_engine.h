@@ -6,6 +6,7 @@
 
 #include "native/channel/encodable_value.h"
 #include "native/engine/runtime_result.h"
+#include "native/engine/vpn_runtime_platform.h"
 
 namespace ferrowyn {
 
@@ -25,14 +26,15 @@ class TunEngine {
   virtual RuntimeResult GetState() = 0;
   // Whether traffic still reaches the exit.
   virtual bool CheckHealth() = 0;
-  // The mixed port of the engine's mihomo while connected; 0 before the first connect.
+  // The mixed port of the engine's mihomo while connected (the last one chosen otherwise).
   virtual uint32_t LocalPort() = 0;
 };
 
 // Builds the service's one engine at start-up; nullptr when it cannot be built.
 using TunEngineFactory = std::function<std::unique_ptr<TunEngine>()>;
 
-// The engine of this build of the service.
-std::unique_ptr<TunEngine> MakeServiceEngine();
+// The connection engine in service mode on the given facilities.
+std::unique_ptr<TunEngine> MakeServiceEngine(const VpnRuntimePlatform& platform,
+                                             VpnRuntimeSettings settings);
 
 }  // namespace ferrowyn

@@ -1,5 +1,6 @@
 #include "native/service/tun_session.h"
 
+#include "native/engine/tun_pipe_transfer.h"
 #include "native/engine/tun_request.h"
 #include "native/service/tun_request_args.h"
 #include "native/service/verify_pipe_client.h"
@@ -32,8 +33,10 @@ TunReply TunSessionSupervisor::Serve(PipeServerConnection& connection) {
   TunReply reply = Carry(connection);
   reply.state = static_cast<uint32_t>(TunReplyStateCode(deps_.engine));
   reply.port = deps_.engine.LocalPort();
-  const TunReplyBytes bytes = EncodeTunReply(reply);
-  connection.Write(bytes.data(), bytes.size(), kTransferTimeoutMs);  // a failure is the client's
+  TunReplyBytes bytes = EncodeTunReply(reply);
+  // A failed write is the client's to notice: it reports its own time-out.
+  TransferPipeMessage(connection, bytes.data(), bytes.size(), PipeDirection::kWrite,
+                      kTransferTimeoutMs);
   return reply;
 }
 
@@ -46,7 +49,8 @@ TunReply TunSessionSupervisor::Carry(PipeServerConnection& connection) {
   }
   TunRequestBytes bytes{};
   std::optional<TunRequest> request;
-  if (connection.Read(bytes.data(), bytes.size(), kTransferTimeoutMs)) {
+  if (TransferPipeMessage(connection, bytes.data(), bytes.size(), PipeDirection::kRead,
+                          kTransferTimeoutMs)) {
     request = DecodeTunRequest(bytes);
   }
   if (!request || !ValidateTunRequest(*request)) {

@@ -1,9 +1,14 @@
 // ferrowyn_service's --install and --remove end to end, through our service registry.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "native/platform/linux/service_registry_linux.h"
 #include "native/platform/process.h"
@@ -29,12 +34,15 @@ class ServiceCommandLineTest : public ::testing::Test {
   }
 
   // The program's exit code (Linux keeps its low 8 bits).
-  uint32_t Run(const std::string& program, const std::string& tail) {
+  uint32_t Run(const std::string& program, const std::string& tail,
+               std::vector<std::string> environment = {}) {
     ProcessStartOptions options{program, {tail}, "", false};
-    auto process = SystemProcessLauncher().StartWithEnvironment(
-        options, {"FERROWYN_PROGRAM_FILES=" + root_ + "/pf", "FERROWYN_PROGRAM_DATA=" + root_ + "/pd",
-                  "FERROWYN_SCM_ROOT=" + root_ + "/scm",
-                  "FERROWYN_TUN_PIPE=Ferrowyn.CommandLineTest." + std::to_string(getpid())});
+    environment.insert(
+        environment.end(),
+        {"FERROWYN_PROGRAM_FILES=" + root_ + "/pf", "FERROWYN_PROGRAM_DATA=" + root_ + "/pd",
+         "FERROWYN_SCM_ROOT=" + root_ + "/scm",
+         "FERROWYN_TUN_PIPE=Ferrowyn.CommandLineTest." + std::to_string(getpid())});
+    auto process = SystemProcessLauncher().StartWithEnvironment(options, environment);
     EXPECT_TRUE(process);
     EXPECT_TRUE((*process)->Wait(60000));
     return (*process)->ExitCode().value();
@@ -64,6 +72,75 @@ TEST_F(ServiceCommandLineTest, ACopyElsewhereOrAnotherTailIsRefused) {
   EXPECT_EQ(Run(FERROWYN_SERVICE_BINARY, "--install"), win::kAccessDenied);
   EXPECT_EQ(registry_.QueryStatus("FerrowynTun").error(), win::kServiceDoesNotExist);
   EXPECT_EQ(Run(installed_, "--install "), win::kFailedServiceControllerConnect & 0xFF);
+}
+
+TEST_F(ServiceCommandLineTest, AnUnsafeDataFolderStopsTheStartWithExitCode5) {
+  namespace fs = std::filesystem;
+  const std::string data = root_ + "/pd/FerrowynTun";
+  const std::string elsewhere = root_ + "/elsewhere";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"data folder is a link", [&] { fs::create_directory_symlink(elsewhere, data); }},
+      {"runtime folder is a link",
+       [&] {
+         fs::create_directory(data);
+         fs::create_directory_symlink(elsewhere, data + "/runtime");
+       }},
+      {"data folder owned by an ordinary user",
+       [&] {
+         fs::create_directory(data);
+         ASSERT_EQ(chown(data.c_str(), 65534, 65534), 0);
+       }},
+      {"runtime folder owned by an ordinary user",
+       [&] {
+         fs::create_directories(data + "/runtime");
+         ASSERT_EQ(chown((data + "/runtime").c_str(), 65534, 65534), 0);
+       }},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the folders must belong to another user";
+  fs::create_directories(elsewhere);
+  for (const Case& unsafe : cases) {
+    SCOPED_TRACE(unsafe.name);
+    fs::remove_all(data);
+    unsafe.make();
+    EXPECT_EQ(Run(installed_, "--install"), win::kAccessDenied) << "the service's own exit code";
+    auto status = registry_.QueryStatus("FerrowynTun");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->state, ServiceState::kStopped);
+    EXPECT_EQ(status->win32_exit_code, win::kAccessDenied);
+  }
+}
+
+TEST_F(ServiceCommandLineTest, RemovingAServiceThatIgnoresStopGivesUpAfter20Seconds) {
+  // The test build of the program, whose clock lets 20 s of polling pass 100 times faster.
+  std::filesystem::copy_file(FERROWYN_SERVICE_TEST_BUILD, installed_,
+                             std::filesystem::copy_options::overwrite_existing);
+  ServiceConfig stubborn;
+  stubborn.binary_path =
+      std::string("\"") + FERROWYN_SERVICE_TEST_HELPER + "\" ignore-stop FerrowynTun";
+  ASSERT_TRUE(registry_.CreateService("FerrowynTun", stubborn));
+  ASSERT_TRUE(registry_.StartService("FerrowynTun"));
+  OsResult<ServiceStatus> status = registry_.QueryStatus("FerrowynTun");
+  for (int i = 0; i < 500 && status && status->state == ServiceState::kStartPending; ++i) {
+    usleep(10000);
+    status = registry_.QueryStatus("FerrowynTun");
+  }
+  ASSERT_TRUE(status);
+  ASSERT_EQ(status->state, ServiceState::kRunning);
+
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(installed_, "--remove", {"FERROWYN_TEST_CLOCK_LAPSE=100"}),
+            win::kServiceRequestTimeout & 0xFF);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15))
+      << "the waits were shortened, not the time they count";
+  status = registry_.QueryStatus("FerrowynTun");
+  ASSERT_TRUE(status) << "still registered";
+  EXPECT_EQ(status->state, ServiceState::kRunning);
+
+  kill(static_cast<pid_t>(status->process_id), SIGKILL);  // so the clean-up's remove is quick
 }
 
 }  // namespace
