@@ -1,16 +1,24 @@
 // A stand-in UI application for the runner's tests (never shipped). It draws a frame so that the
 // next-frame callback fires, and drives the method channel "vpn_client/windows_vpn" as its entry
 // arguments say:
-//   --invoke=METHOD   call METHOD (null argument) after the first frame; repeatable, in order
+//   --invoke=METHOD   call METHOD after the first frame; repeatable, in order
+//   --connect-arg=KEY=VALUE
+//                     an entry of the map passed to connectReality (digits only: a number);
+//                     without any, every call carries a null argument
+//   --sequential      make each call only once the previous one has been answered
+//   --repeat=N        go through the calls N times (with --sequential)
+//   --pause-ms=N      wait N ms after each answer before the next call (with --sequential)
 //   --log=PATH        append one line per reply and per incoming call to PATH
 //   --fail-start      return no widget
-// Log lines: "reply METHOD success VALUE", "reply METHOD error CODE MESSAGE",
-// "reply METHOD not_implemented", "call METHOD".
+// Log lines: "invoke METHOD" (with --sequential), "reply METHOD success VALUE",
+// "reply METHOD error CODE MESSAGE", "reply METHOD not_implemented", "call METHOD".
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,11 +54,17 @@ std::string Describe(const EncodableValue& value) {
 
 class TestAppWidget final : public QWidget {
  public:
-  TestAppWidget(ferrowyn::BinaryMessenger* messenger, std::vector<std::string> invocations,
-                std::string log_path)
-      : channel_(messenger, kChannelName),
-        invocations_(std::move(invocations)),
-        log_path_(std::move(log_path)) {
+  struct Script {
+    std::vector<std::string> invocations;
+    EncodableValue connect_argument;
+    bool sequential = false;
+    int repeat = 1;
+    int pause_ms = 0;
+    std::string log_path;
+  };
+
+  TestAppWidget(ferrowyn::BinaryMessenger* messenger, Script script)
+      : channel_(messenger, kChannelName), script_(std::move(script)) {
     channel_.SetMethodCallHandler(
         [this](const ferrowyn::MethodCall& call, std::unique_ptr<ferrowyn::MethodResult> result) {
           Log("call " + call.method_name);
@@ -74,31 +88,55 @@ class TestAppWidget final : public QWidget {
 
  private:
   void InvokeAll() {
-    for (const std::string& method : invocations_) {
-      channel_.InvokeMethod(method, EncodableValue(),
-                            std::make_unique<ferrowyn::MethodResultFunctions>(
-                                [this, method](const EncodableValue& value) {
-                                  Log("reply " + method + " success " + Describe(value));
-                                },
-                                [this, method](const std::string& code, const std::string& message,
-                                               const EncodableValue&) {
-                                  Log("reply " + method + " error " + code + " " + message);
-                                },
-                                [this, method] { Log("reply " + method + " not_implemented"); }));
+    if (script_.sequential) {
+      InvokeNext();
+      return;
     }
+    for (const std::string& method : script_.invocations) Invoke(method, [] {});
+  }
+
+  void InvokeNext() {
+    const size_t count = script_.invocations.size();
+    if (count == 0 || next_ >= count * static_cast<size_t>(script_.repeat)) return;
+    const std::string method = script_.invocations[next_ % count];
+    ++next_;
+    Invoke(method,
+           [this] { QTimer::singleShot(script_.pause_ms, this, [this] { InvokeNext(); }); });
+  }
+
+  void Invoke(const std::string& method, std::function<void()> then) {
+    if (script_.sequential) Log("invoke " + method);
+    const EncodableValue argument =
+        method == "connectReality" ? script_.connect_argument : EncodableValue();
+    channel_.InvokeMethod(
+        method, argument,
+        std::make_unique<ferrowyn::MethodResultFunctions>(
+            [this, method, then](const EncodableValue& value) {
+              Log("reply " + method + " success " + Describe(value));
+              then();
+            },
+            [this, method, then](const std::string& code, const std::string& message,
+                                 const EncodableValue&) {
+              Log("reply " + method + " error " + code + " " + message);
+              then();
+            },
+            [this, method, then] {
+              Log("reply " + method + " not_implemented");
+              then();
+            }));
   }
 
   void Log(const std::string& line) {
     shown_ += line + "\n";
     update();
-    if (log_path_.empty()) return;
-    std::ofstream out(log_path_, std::ios::app);
+    if (script_.log_path.empty()) return;
+    std::ofstream out(script_.log_path, std::ios::app);
     out << line << "\n";
   }
 
   ferrowyn::MethodChannel channel_;
-  std::vector<std::string> invocations_;
-  std::string log_path_;
+  Script script_;
+  size_t next_ = 0;
   std::string shown_;
   bool started_ = false;
 };
@@ -107,13 +145,29 @@ class TestAppWidget final : public QWidget {
 
 extern "C" QWidget* FerrowynUiAppCreateRootWidget(const ferrowyn::UiAppStartInfo* info) {
   if (info == nullptr || info->api_version != ferrowyn::kUiAppApiVersion) return nullptr;
-  std::vector<std::string> invocations;
-  std::string log_path;
+  TestAppWidget::Script script;
+  ferrowyn::EncodableMap connect_map;
   for (size_t i = 0; i < info->argument_count; ++i) {
     const std::string argument = info->arguments[i];
     if (argument == "--fail-start") return nullptr;
-    if (argument.rfind("--invoke=", 0) == 0) invocations.push_back(argument.substr(9));
-    if (argument.rfind("--log=", 0) == 0) log_path = argument.substr(6);
+    if (argument == "--sequential") script.sequential = true;
+    if (argument.rfind("--invoke=", 0) == 0) script.invocations.push_back(argument.substr(9));
+    if (argument.rfind("--log=", 0) == 0) script.log_path = argument.substr(6);
+    if (argument.rfind("--repeat=", 0) == 0) script.repeat = std::atoi(argument.c_str() + 9);
+    if (argument.rfind("--pause-ms=", 0) == 0) script.pause_ms = std::atoi(argument.c_str() + 11);
+    if (argument.rfind("--connect-arg=", 0) == 0) {
+      const std::string entry = argument.substr(14);
+      const size_t equals = entry.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string key = entry.substr(0, equals);
+      const std::string value = entry.substr(equals + 1);
+      const bool number =
+          !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+      connect_map.Set(EncodableValue(key),
+                      number ? EncodableValue(static_cast<int32_t>(std::atoi(value.c_str())))
+                             : EncodableValue(value));
+    }
   }
-  return new TestAppWidget(info->messenger, std::move(invocations), std::move(log_path));
+  if (!connect_map.empty()) script.connect_argument = EncodableValue(connect_map);
+  return new TestAppWidget(info->messenger, std::move(script));
 }
