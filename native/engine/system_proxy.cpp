@@ -106,6 +106,7 @@ ProxyResult SystemProxy::ReadJournal() {
   snapshot_ = std::move(record->snapshot);
   applied_ = std::move(record->applied);
   port_ = record->port;
+  may_hold_partial_write_ = true;
   return ProxyOk();
 }
 
@@ -118,7 +119,7 @@ bool SystemProxy::ClearJournal() {
 void SystemProxy::Forget() {
   snapshot_.reset();
   applied_.clear();
-  restore_incomplete_ = false;
+  may_hold_partial_write_ = false;
 }
 
 ProxyResult SystemProxy::Apply(int32_t port) {
@@ -146,7 +147,7 @@ ProxyResult SystemProxy::Apply(int32_t port) {
                        store_.WriteString(key_path_, kProxyServer, applied_) &&
                        store_.DeleteValue(key_path_, kAutoConfigUrl);
   if (written) {
-    restore_incomplete_ = false;
+    may_hold_partial_write_ = false;
     return NotifyProxyChanged();
   }
 
@@ -171,10 +172,10 @@ ProxyResult SystemProxy::Restore() {
                           ? store_.WriteString(key_path_, kAutoConfigUrl, saved.auto_config_url)
                           : store_.DeleteValue(key_path_, kAutoConfigUrl));
   if (!url_back) {
-    restore_incomplete_ = true;
+    may_hold_partial_write_ = true;
     return ProxyError("proxy_restore_failed", "Unable to restore Windows proxy.");
   }
-  restore_incomplete_ = false;
+  may_hold_partial_write_ = false;
 
   if (!ClearJournal()) return ProxyError(kJournalFailed, kClearFailed);
   Forget();
@@ -212,7 +213,7 @@ ProxyResult SystemProxy::RecoverFromJournal() {
   if (!snapshot_.has_value()) return ProxyOk();
 
   const CurrentValues current = ReadValues();
-  if (StillOurs(current) || (restore_incomplete_ && PartlyRestored(current))) return Restore();
+  if (StillOurs(current) || (may_hold_partial_write_ && PartlyRestored(current))) return Restore();
 
   if (!ClearJournal()) return ProxyError(kJournalFailed, kClearFailed);
   Forget();

@@ -79,9 +79,11 @@ class SystemProxy {
   std::string applied_;
   uint32_t port_;
   std::string key_path_;
-  // A restore of this object failed part-way; its own half-written values are not a change by
-  // the user, so the next replay finishes the restore instead of dropping the saved values.
-  bool restore_incomplete_ = false;
+  // The settings may hold a mix of our values and the saved ones that no user made: a restore of
+  // this object stopped part-way, or the snapshot came from a journal on disk, left by a process
+  // that may have ended between two writes of an apply or a restore. The next replay then
+  // finishes the restore instead of dropping the saved values.
+  bool may_hold_partial_write_ = false;
 };
 
 }  // namespace ferrowyn

@@ -202,9 +202,8 @@ TEST_F(OarlightCrashTest, KilledWhileConnectedTheWatcherRestoresTheProxyAndMihom
 }
 
 // Kills at random moments of a connect/disconnect loop. No run may leave the proxy enabled and
-// pointing at our dead port, nor a journal, a mihomo.yaml or a mihomo. A kill between the two
-// writes of an apply or a restore leaves a mix of our values and the user's, which the replay
-// takes for a change by the user and keeps; such runs are counted in the figures.
+// pointing at our dead port, nor a journal, a mihomo.yaml or a mihomo, and every run ends with
+// the user's own values back, even a kill between two writes of an apply or a restore.
 TEST_F(OarlightCrashTest, KilledAtRandomMomentsNoRunLeavesOurProxyBehind) {
   constexpr int kRuns = 20;
   const unsigned seed = std::random_device()();
@@ -213,7 +212,6 @@ TEST_F(OarlightCrashTest, KilledAtRandomMomentsNoRunLeavesOurProxyBehind) {
   std::map<std::string, int> phases;
   int ours_at_kill = 0;
   int restored = 0;
-  int mixed = 0;
 
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run) + ", seed " + std::to_string(seed));
@@ -263,11 +261,9 @@ TEST_F(OarlightCrashTest, KilledAtRandomMomentsNoRunLeavesOurProxyBehind) {
     const std::string server = fresh.ProxyServer().value_or("");
     EXPECT_FALSE(fresh.ProxyEnable() == 1u && server.find("127.0.0.1:") != std::string::npos)
         << "left pointing at " << server;
-    if (!fresh.UserProxyBack()) {
-      ++mixed;
-      std::cout << "run " << run << " (" << phase << "): left ProxyEnable "
-                << fresh.ProxyEnable().value_or(99) << ", ProxyServer " << server << std::endl;
-    }
+    EXPECT_TRUE(fresh.UserProxyBack()) << "after a kill while " << phase << ": ProxyEnable "
+                                       << fresh.ProxyEnable().value_or(99) << ", ProxyServer "
+                                       << server;
     EXPECT_FALSE(fresh.JournalExists());
     EXPECT_FALSE(fs::exists(fresh.ConfigPath()));
     EXPECT_TRUE(WaitFor([&] { return ProcessesNaming(fresh.RuntimeFolder()).empty(); }));
@@ -277,8 +273,7 @@ TEST_F(OarlightCrashTest, KilledAtRandomMomentsNoRunLeavesOurProxyBehind) {
   std::ostringstream figures;
   figures << kRuns << " kills (seed " << seed << "):";
   for (const auto& [phase, count] : phases) figures << " " << phase << " " << count << ";";
-  figures << " proxy ours at the kill " << ours_at_kill << ", put back by the watcher " << restored
-          << "; user's values not fully back " << mixed;
+  figures << " proxy ours at the kill " << ours_at_kill << ", put back by the watcher " << restored;
   std::cout << figures.str() << std::endl;
   RecordProperty("figures", figures.str());
 }
