@@ -23,6 +23,7 @@
 #include "native/engine/mihomo_process_control.h"
 #include "native/platform/clock.h"
 #include "native/platform/local_network.h"
+#include "native/platform/tests/proc_scan.h"
 #include "native/platform/win_errors.h"
 #include "tools/provider-devserver/src/tls/test_certificates.h"
 #include "tools/provider-devserver/testing/devserver_process.h"
@@ -60,31 +61,8 @@ class CountingClock : public Clock {
   int sleeps = 0;
 };
 
-// Running (not a zombie and not gone), as seen from outside through /proc.
-bool ProcessAlive(uint32_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  const size_t paren = text.rfind(')');
-  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
-}
-
-// Live processes whose command line names the text (a configuration path, say).
-int ProcessesNaming(const std::string& text) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
-                                std::istreambuf_iterator<char>());
-    if (arguments.find(text) != std::string::npos &&
-        ProcessAlive(static_cast<uint32_t>(std::stoul(name)))) {
-      ++count;
-    }
-  }
-  return count;
-}
+using proc_scan::ProcessAlive;
+using proc_scan::ProcessesNaming;
 
 bool EndsWithin(uint32_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -184,7 +162,7 @@ TEST_F(MihomoStandinTest, HangingDryCheckIsKilledAfterTenSeconds) {
   EXPECT_EQ(result.message, "Mihomo config validation timed out.");
   EXPECT_EQ(result.details, "");
   EXPECT_GE(waited, std::chrono::milliseconds(9500));
-  EXPECT_EQ(ProcessesNaming(config_path_), 0) << "the checker was left running";
+  EXPECT_TRUE(ProcessesNaming(config_path_).empty()) << "the checker was left running";
 }
 
 TEST_F(MihomoStandinTest, ProgramThatCannotBeRun) {

@@ -200,7 +200,8 @@ TEST_F(EngineSystemProxy, StillOursTable) {
       ASSERT_TRUE(replayer.RecoverFromJournal().ok);
       Values now{store.ReadDword(kKey, "ProxyEnable"), store.ReadString(kKey, "ProxyServer"),
                  store.ReadString(kKey, "AutoConfigURL")};
-      EXPECT_EQ(now, fresh_process ? c.after_fresh_replay.value_or(c.after_replay) : c.after_replay);
+      EXPECT_EQ(now,
+                fresh_process ? c.after_fresh_replay.value_or(c.after_replay) : c.after_replay);
       EXPECT_FALSE(files.File(kJournal).has_value()) << "the journal is dropped either way";
       EXPECT_FALSE(replayer.snapshot().has_value());
       EXPECT_EQ(replayer.applied(), "");

@@ -78,13 +78,14 @@ class UnixPipeClient : public PipeClient {
     bool seen_busy = false;
     for (;;) {
       const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-      Result attempt = TryOpen(address, length, static_cast<uint32_t>(std::max<int64_t>(
-                                                    0, static_cast<int64_t>(left.count()))));
+      Result attempt =
+          TryOpen(address, length,
+                  static_cast<uint32_t>(std::max<int64_t>(0, static_cast<int64_t>(left.count()))));
       // A server dropping its previous client closes its listener and binds it again: a client
       // queued meanwhile is dropped ungreeted, and for a moment the name is free. Both are the
       // instance still being taken, which the wait covers.
-      const bool still_taken = attempt.error() == win::kPipeBusy ||
-                               (seen_busy && attempt.error() == win::kFileNotFound);
+      const bool still_taken =
+          attempt.error() == win::kPipeBusy || (seen_busy && attempt.error() == win::kFileNotFound);
       if (attempt || !still_taken) return attempt;
       seen_busy = true;
       if (steady_clock::now() + kRetryPause >= deadline) return Result::Fail(win::kPipeBusy);

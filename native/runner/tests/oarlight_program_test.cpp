@@ -14,8 +14,8 @@
 
 #include "native/platform/durable_file.h"
 #include "native/platform/local_network.h"
+#include "native/platform/tests/proc_scan.h"
 #include "native/runner/runner_names.h"
-#include "native/runner/tests/proc_scan.h"
 #include "native/runner/tests/runner_sandbox.h"
 #include "native/runner/window_finder.h"
 #include "tools/provider-devserver/testing/devserver_process.h"
@@ -25,10 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using devserver_testing::DevServerProcess;
-using testing::ProcessAlive;
-using testing::ProcessesNaming;
+using proc_scan::ProcessAlive;
+using proc_scan::ProcessesNaming;
 using testing::RunnerSandbox;
-using testing::WatcherOf;
+
+// The command-line text of the watcher of the runner with this id.
+std::string WatcherOf(uint32_t runner_pid) {
+  return std::string("--watch-parent") + '\0' + std::to_string(runner_pid) + '\0';
+}
 
 constexpr uint32_t kWaitMs = 15000;
 
@@ -261,9 +265,9 @@ TEST_F(OarlightCrashTest, KilledAtRandomMomentsNoRunLeavesOurProxyBehind) {
     const std::string server = fresh.ProxyServer().value_or("");
     EXPECT_FALSE(fresh.ProxyEnable() == 1u && server.find("127.0.0.1:") != std::string::npos)
         << "left pointing at " << server;
-    EXPECT_TRUE(fresh.UserProxyBack()) << "after a kill while " << phase << ": ProxyEnable "
-                                       << fresh.ProxyEnable().value_or(99) << ", ProxyServer "
-                                       << server;
+    EXPECT_TRUE(fresh.UserProxyBack())
+        << "after a kill while " << phase << ": ProxyEnable " << fresh.ProxyEnable().value_or(99)
+        << ", ProxyServer " << server;
     EXPECT_FALSE(fresh.JournalExists());
     EXPECT_FALSE(fs::exists(fresh.ConfigPath()));
     EXPECT_TRUE(WaitFor([&] { return ProcessesNaming(fresh.RuntimeFolder()).empty(); }));

@@ -18,6 +18,7 @@
 #include "native/platform/fakes/fake_process_env.h"
 #include "native/platform/fakes/fake_service_manager.h"
 #include "native/platform/linux/user_settings_store_linux.h"
+#include "native/platform/tests/proc_scan.h"
 #include "native/runner/tests/vpn_channel_test_support.h"
 #include "native/runner/vpn_channel_handler.h"
 #include "tools/provider-devserver/testing/devserver_process.h"
@@ -33,31 +34,8 @@ using testing_support::UiEnd;
 constexpr char kKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 constexpr char kUserProxy[] = "corp-proxy:8080";
 
-bool ProcessAlive(uint32_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  const size_t paren = text.rfind(')');
-  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
-}
-
-// Live processes whose command line names the text; the pid of the last one found.
-int ProcessesNaming(const std::string& text, uint32_t* pid = nullptr) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
-                                std::istreambuf_iterator<char>());
-    const auto id = static_cast<uint32_t>(std::stoul(name));
-    if (arguments.find(text) != std::string::npos && ProcessAlive(id)) {
-      ++count;
-      if (pid != nullptr) *pid = id;
-    }
-  }
-  return count;
-}
+using proc_scan::ProcessAlive;
+using proc_scan::ProcessesNaming;
 
 class VpnChannelEndToEndTest : public testing::Test {
  protected:
@@ -151,7 +129,7 @@ TEST_F(VpnChannelEndToEndTest, ConnectThenDisconnectThroughTheChannel) {
             AppliedProxyString(settings_.preferred_local_port));
   EXPECT_TRUE(fs::exists(JournalPath()));
   EXPECT_TRUE(fs::exists(ConfigPath()));
-  EXPECT_EQ(ProcessesNaming(ConfigPath()), 1);
+  EXPECT_EQ(ProcessesNaming(ConfigPath()).size(), 1u);
 
   const std::shared_ptr<Outcome> health = Run("checkTunnelHealth");
   EXPECT_EQ(health->value, EncodableValue(true));
@@ -160,7 +138,7 @@ TEST_F(VpnChannelEndToEndTest, ConnectThenDisconnectThroughTheChannel) {
   EXPECT_EQ(disconnect->kind, Outcome::Kind::kSuccess);
   EXPECT_EQ(ui_.State(), "idle");
   EXPECT_TRUE(UserProxyBack());
-  EXPECT_EQ(ProcessesNaming(ConfigPath()), 0);
+  EXPECT_TRUE(ProcessesNaming(ConfigPath()).empty());
   EXPECT_FALSE(fs::exists(ConfigPath()));
   EXPECT_FALSE(fs::exists(JournalPath()));
 }
@@ -168,8 +146,9 @@ TEST_F(VpnChannelEndToEndTest, ConnectThenDisconnectThroughTheChannel) {
 TEST_F(VpnChannelEndToEndTest, MihomoKilledFromOutsideIsNoticedByTheNextStateQuery) {
   Start();
   ASSERT_EQ(Connect()->kind, Outcome::Kind::kSuccess);
-  uint32_t pid = 0;
-  ASSERT_EQ(ProcessesNaming(ConfigPath(), &pid), 1);
+  const std::vector<uint32_t> mihomo = ProcessesNaming(ConfigPath());
+  ASSERT_EQ(mihomo.size(), 1u);
+  const uint32_t pid = mihomo[0];
   ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (ProcessAlive(pid) && std::chrono::steady_clock::now() < deadline) {
@@ -196,7 +175,7 @@ TEST_F(VpnChannelEndToEndTest, AnInvalidJournalBlocksConnectsUntilRemoved) {
   const std::shared_ptr<Outcome> blocked = Connect();
   EXPECT_EQ(blocked->code, "proxy_journal_invalid");
   EXPECT_EQ(blocked->details, EncodableValue(std::string()));
-  EXPECT_EQ(ProcessesNaming(RuntimeFolder()), 0);
+  EXPECT_TRUE(ProcessesNaming(RuntimeFolder()).empty());
   EXPECT_TRUE(UserProxyBack());
   EXPECT_TRUE(fs::exists(JournalPath()));
 

@@ -23,6 +23,7 @@
 #include "native/engine/tun_route_check.h"
 #include "native/platform/pipe_client.h"
 #include "native/platform/service_manager.h"
+#include "native/platform/tests/proc_scan.h"
 #include "native/platform/user_settings_store.h"
 #include "native/platform/win_errors.h"
 #include "native/service/tests/line_child.h"
@@ -52,31 +53,8 @@ std::string WhyNamespacesAreUnavailable() {
   return "";
 }
 
-// Running (not a zombie and not gone), as seen through /proc.
-bool ProcessAlive(uint32_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  const size_t paren = text.rfind(')');
-  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
-}
-
-// Live processes whose command line names the text.
-int ProcessesNaming(const std::string& text) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
-                                std::istreambuf_iterator<char>());
-    if (arguments.find(text) != std::string::npos &&
-        ProcessAlive(static_cast<uint32_t>(std::stoul(name)))) {
-      ++count;
-    }
-  }
-  return count;
-}
+using proc_scan::ProcessAlive;
+using proc_scan::ProcessesNaming;
 
 bool AdapterExists() {
   return RunToEnd({"ip", "link", "show", "Ferrowyn"}, 5000, /*quiet=*/true) == 0;
@@ -223,7 +201,7 @@ class TunModeTest : public ::testing::Test {
     EXPECT_EQ(connected, "ok");
     EXPECT_TRUE(AdapterExists());
     EXPECT_TRUE(CheckTunRoute()) << "the best route to 1.1.1.1 leaves through Ferrowyn";
-    EXPECT_EQ(ProcessesNaming(ServiceConfigPath()), 1) << "the service's mihomo runs";
+    EXPECT_EQ(ProcessesNaming(ServiceConfigPath()).size(), 1u) << "the service's mihomo runs";
 
     const TunReply refused = ReplyToAnotherProgram();
     EXPECT_EQ(refused.error, win::kAccessDenied) << "only InstallRoot's runner is served";
@@ -239,7 +217,7 @@ class TunModeTest : public ::testing::Test {
   void ExpectAllTakenDown() {
     EXPECT_TRUE(Eventually([] { return !AdapterExists(); }, 5000)) << "the adapter is gone";
     EXPECT_FALSE(CheckTunRoute());
-    EXPECT_TRUE(Eventually([this] { return ProcessesNaming(ServiceConfigPath()) == 0; }, 5000))
+    EXPECT_TRUE(Eventually([this] { return ProcessesNaming(ServiceConfigPath()).empty(); }, 5000))
         << "the service's mihomo is gone";
   }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Looking at processes from outside, as a user with ps would: for tests that check what a
+// program left running.
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -7,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace ferrowyn::testing {
+namespace ferrowyn::proc_scan {
 
 // True while the process exists and has not ended (a zombie counts as ended).
 inline bool ProcessAlive(uint32_t pid) {
@@ -34,9 +37,4 @@ inline std::vector<uint32_t> ProcessesNaming(const std::string& text) {
   return found;
 }
 
-// The command-line text of the watcher of the runner with this id.
-inline std::string WatcherOf(uint32_t runner_pid) {
-  return std::string("--watch-parent") + '\0' + std::to_string(runner_pid) + '\0';
-}
-
-}  // namespace ferrowyn::testing
+}  // namespace ferrowyn::proc_scan
