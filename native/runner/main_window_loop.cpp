@@ -4,6 +4,7 @@
 
 #include "native/engine/vpn_runtime.h"
 #include "native/platform/service_manager.h"
+#include "native/runner/logind_suspend_source.h"
 #include "native/runner/main_window.h"
 #include "native/runner/qt_desktop_shell.h"
 #include "native/runner/runner_engine_settings.h"
@@ -15,7 +16,11 @@ int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& ar
   QApplication app(argc, argv);
   // Hidden to the tray the program goes on; only the main window's destruction ends it.
   app.setQuitOnLastWindowClosed(false);
-  QtDesktopShell shell;
+  // Without logind (no system bus, as in CI) the source stays silent and the program runs on.
+  LogindSuspendSource suspend_source;
+  QtDesktopShellOptions shell_options;
+  shell_options.suspend_source = &suspend_source;
+  QtDesktopShell shell(std::move(shell_options));
 
   UiProject project("data");
   project.set_entry_arguments(arguments);

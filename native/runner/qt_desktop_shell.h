@@ -20,8 +20,8 @@ class WindowCommandServer;
 struct QtDesktopShellOptions {
   // The session's private folder for the window's command socket; empty for the default.
   std::string session_folder;
-  // Where suspend and resume come from; none: the shell hears of no sleep. (The system's notice,
-  // logind's PrepareForSleep, needs D-Bus, which is not among the runner's libraries yet.)
+  // Where suspend and resume come from (the program passes logind's); none: the shell hears of
+  // no sleep.
   SuspendSource* suspend_source = nullptr;
 };
 
