@@ -87,8 +87,8 @@ void LogindSuspendSource::OnInhibitReply(QDBusPendingCallWatcher* watcher) {
     return;
   }
   if (state_ == State::kStarting) state_ = State::kAvailable;
-  // A lock granted after the machine began to go down would only hold up the next sleep's
-  // bookkeeping; the wake-up takes a fresh one.
+  // A lock granted while the machine goes to sleep would only delay that sleep for nothing;
+  // waking takes a fresh one.
   if (sleeping_) return;
   const int fd = reply.value().fileDescriptor();
   ScopedFd own(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
