@@ -80,9 +80,7 @@ void LogindSuspendSource::OnInhibitReply(QDBusPendingCallWatcher* watcher) {
       BecomeUnavailable("logind does not answer: " + error);
       return;
     }
-    const std::string reason = "logind refused the sleep inhibitor: " + error;
     // logind is there but gave no lock: its notice still comes, only without the delay.
-    qWarning("%s", reason.c_str());
     if (state_ == State::kStarting) state_ = State::kAvailable;
     return;
   }
@@ -92,11 +90,8 @@ void LogindSuspendSource::OnInhibitReply(QDBusPendingCallWatcher* watcher) {
   if (sleeping_) return;
   const int fd = reply.value().fileDescriptor();
   ScopedFd own(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
-  if (!own.valid()) {
-    qWarning("the sleep inhibitor from logind is not a usable descriptor");
-    return;
-  }
-  inhibitor_ = std::move(own);
+  // An unusable descriptor leaves no lock: the notice still comes, only without the delay.
+  if (own.valid()) inhibitor_ = std::move(own);
 }
 
 void LogindSuspendSource::OnPrepareForSleep(bool start) {
@@ -118,8 +113,6 @@ void LogindSuspendSource::BecomeUnavailable(const std::string& reason) {
   unavailable_reason_ = reason;
   connection_.disconnect(kLogindService, kLogindPath, kLogindManager, "PrepareForSleep", this,
                          SLOT(OnPrepareForSleep(bool)));
-  qWarning("sleep notices are unavailable (%s); the connection is not dropped before sleep",
-           reason.c_str());
 }
 
 }  // namespace ferrowyn
