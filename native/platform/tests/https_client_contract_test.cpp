@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
@@ -7,11 +8,9 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "native/platform/https_client.h"
 #include "native/platform/local_network.h"
-#include "native/platform/tests/scratch_dir.h"
+#include "native/platform/tests/temp_folder.h"
 #include "native/platform/tests/tunnel_proxy.h"
 
 namespace ferrowyn {
@@ -24,12 +23,12 @@ using testing::TunnelProxy;
 class HttpsClientContract : public ::testing::Test {
  protected:
   void SetUp() override {
-    cert_ = dir_.File("cert.pem");
-    const std::string key = dir_.File("key.pem");
+    cert_ = (dir_ / "cert.pem");
+    const std::string key = (dir_ / "key.pem");
     const std::string command =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-        " -subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" + key +
-        "' -out '" + cert_ + "' >/dev/null 2>&1";
+        " -subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" +
+        key + "' -out '" + cert_ + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     server_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key.c_str());
     ASSERT_TRUE(server_->is_valid());
@@ -76,7 +75,7 @@ class HttpsClientContract : public ::testing::Test {
     return request;
   }
 
-  testing::ScratchDir dir_;
+  testing::TempFolder dir_;
   std::string cert_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;

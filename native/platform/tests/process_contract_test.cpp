@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,11 +10,9 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "native/platform/job.h"
 #include "native/platform/process.h"
-#include "native/platform/tests/scratch_dir.h"
+#include "native/platform/tests/temp_folder.h"
 
 namespace ferrowyn {
 namespace {
@@ -69,16 +68,16 @@ TEST(ProcessContract, WaitTimesOutThenTerminateSetsExitCode) {
 }
 
 TEST(ProcessContract, ProgramThatCannotRunFailsTheStart) {
-  testing::ScratchDir dir;
-  const std::string plain_file = dir.File("not-executable");
+  testing::TempFolder dir;
+  const std::string plain_file = (dir / "not-executable");
   std::ofstream(plain_file) << "data";
   struct Case {
     std::string program;
     uint32_t error;
   };
   const Case cases[] = {
-      {dir.File("missing"), win::kFileNotFound},
-      {dir.path().string(), win::kAccessDenied},
+      {(dir / "missing"), win::kFileNotFound},
+      {dir.path(), win::kAccessDenied},
       {plain_file, win::kAccessDenied},
   };
   for (const Case& c : cases) {
@@ -91,8 +90,8 @@ TEST(ProcessContract, ProgramThatCannotRunFailsTheStart) {
 }
 
 TEST(ProcessContract, SuspendedChildRunsOnlyAfterResume) {
-  testing::ScratchDir dir;
-  const std::string marker = dir.File("ran");
+  testing::TempFolder dir;
+  const std::string marker = (dir / "ran");
   auto process = StartHelper({"touch", marker}, /*suspended=*/true);
   ASSERT_TRUE(process);
   EXPECT_EQ(process->Wait(200).error(), win::kWaitTimeout);
@@ -106,8 +105,8 @@ TEST(ProcessContract, SuspendedChildRunsOnlyAfterResume) {
 }
 
 TEST(ProcessContract, ProgramGoneBeforeResumeFailsTheResume) {
-  testing::ScratchDir dir;
-  const std::string copy = dir.File("helper-copy");
+  testing::TempFolder dir;
+  const std::string copy = (dir / "helper-copy");
   std::filesystem::copy_file(kHelper, copy);
   std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
   auto started = SystemProcessLauncher().Start({copy, {"exit", "0"}, "", true});
@@ -130,8 +129,8 @@ TEST(ProcessContract, DuplicateOutlivesTheOriginal) {
 }
 
 TEST(ProcessContract, ClosingASuspendedChildEndsItWithoutRunning) {
-  testing::ScratchDir dir;
-  const std::string marker = dir.File("ran");
+  testing::TempFolder dir;
+  const std::string marker = (dir / "ran");
   auto process = StartHelper({"touch", marker}, /*suspended=*/true);
   ASSERT_TRUE(process);
   auto watcher = SystemProcessLauncher().Open(process->Id());
@@ -142,19 +141,17 @@ TEST(ProcessContract, ClosingASuspendedChildEndsItWithoutRunning) {
 }
 
 TEST(ProcessContract, ChildSeesOnlyStandardDescriptorsOnTheNullDevice) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   // An inheritable descriptor of ours must not reach the child.
   const int leaked = open("/dev/zero", O_RDONLY);
   ASSERT_GE(leaked, 0);
-  const std::string report = dir.File("report");
-  auto process =
-      StartHelper({"describe", report, "two words", "quote\"d", ""}, false, dir.path().string());
+  const std::string report = (dir / "report");
+  auto process = StartHelper({"describe", report, "two words", "quote\"d", ""}, false, dir.path());
   ASSERT_TRUE(process);
   EXPECT_TRUE(process->Wait(5000).ok());
   close(leaked);
-  EXPECT_EQ(ReadFile(report),
-            "0=/dev/null\n1=/dev/null\n2=/dev/null\ncwd=" + dir.path().string() +
-                "\narg=two words\narg=quote\"d\narg=\n");
+  EXPECT_EQ(ReadFile(report), "0=/dev/null\n1=/dev/null\n2=/dev/null\ncwd=" + dir.path() +
+                                  "\narg=two words\narg=quote\"d\narg=\n");
 }
 
 TEST(ProcessContract, CreationTimeIsStableAndOrdersProcesses) {
@@ -237,8 +234,8 @@ TEST(JobContract, OnlyASuspendedChildCanJoin) {
 // The parent helper starts `sleep` (in a job or not), writes the child's pid and is then killed
 // from here; whether the child outlives it is checked from outside.
 bool ChildSurvivesItsParentsKill(bool in_job) {
-  testing::ScratchDir dir;
-  const std::string pid_file = dir.File("child.pid");
+  testing::TempFolder dir;
+  const std::string pid_file = (dir / "child.pid");
   auto parent = StartHelper({in_job ? "job-parent" : "plain-parent", pid_file});
   EXPECT_TRUE(parent);
   EXPECT_TRUE(WaitForFile(pid_file));
@@ -255,7 +252,9 @@ bool ChildSurvivesItsParentsKill(bool in_job) {
   return !ended;
 }
 
-TEST(JobContract, ChildDiesWhenItsOwnerIsKilled) { EXPECT_FALSE(ChildSurvivesItsParentsKill(true)); }
+TEST(JobContract, ChildDiesWhenItsOwnerIsKilled) {
+  EXPECT_FALSE(ChildSurvivesItsParentsKill(true));
+}
 
 TEST(JobContract, ChildOutsideAJobOutlivesItsOwner) {
   EXPECT_TRUE(ChildSurvivesItsParentsKill(false));
