@@ -29,6 +29,14 @@ bool TunSessionSupervisor::OwnerEnded() {
   return owner_process_ != nullptr && owner_process_->Wait(0).ok();
 }
 
+bool TunSessionSupervisor::OwnerStillRuns() {
+  if (owner_process_ == nullptr) {
+    return false;
+  }
+  const OsStatus waited = owner_process_->Wait(0);
+  return !waited.ok() && waited.error() == win::kWaitTimeout;
+}
+
 TunReply TunSessionSupervisor::Serve(PipeServerConnection& connection) {
   TunReply reply = Carry(connection);
   reply.state = static_cast<uint32_t>(TunReplyStateCode(deps_.engine));
@@ -57,7 +65,9 @@ TunReply TunSessionSupervisor::Carry(PipeServerConnection& connection) {
     reply.error = win::kInvalidData;
     return reply;
   }
-  if (owner_pid_ != 0 && (client->process_id != owner_pid_ || OwnerEnded())) {
+  // An owner that cannot be shown to run still holds the session: refuse rather than let a
+  // reused process id in.
+  if (owner_pid_ != 0 && (client->process_id != owner_pid_ || !OwnerStillRuns())) {
     reply.error = win::kBusy;
     reply.message = ReplyMessage(kOwnedElsewhere);
     return reply;

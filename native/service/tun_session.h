@@ -52,7 +52,10 @@ class TunSessionSupervisor {
   bool health_check_pending() const { return health_check_.has_value(); }
 
  private:
+  // A zero-time wait on the owner's process: ended only when it is signalled, still running only
+  // when it times out (a failed wait is neither).
   bool OwnerEnded();
+  bool OwnerStillRuns();
   TunReply Carry(PipeServerConnection& connection);
 
   Deps deps_;

@@ -32,6 +32,11 @@ void FakeProcessState::FailExitCodeWith(uint32_t error) {
   exit_code_error_ = error;
 }
 
+void FakeProcessState::FailWaitWith(uint32_t error) {
+  std::lock_guard lock(mutex_);
+  wait_error_ = error;
+}
+
 void FakeProcessState::FailResumeWith(uint32_t error) {
   std::lock_guard lock(mutex_);
   resume_error_ = error;
@@ -80,6 +85,9 @@ class FakeProcess : public Process {
   OsStatus Wait(uint32_t timeout_ms) override {
     std::lock_guard lock(state_->mutex_);
     state_->wait_timeouts_.push_back(timeout_ms);
+    if (state_->wait_error_ != 0) {
+      return OsStatus::Fail(state_->wait_error_);
+    }
     if (state_->running_ && !state_->suspended_ && state_->ends_within_ms_ &&
         timeout_ms >= *state_->ends_within_ms_) {
       state_->running_ = false;

@@ -30,6 +30,7 @@ class FakeProcessState {
   void SetCreationTime(OsResult<uint64_t> time);
   void SetImagePath(OsResult<std::string> path);
   void FailExitCodeWith(uint32_t error);  // win::kSuccess to read it again
+  void FailWaitWith(uint32_t error);      // win::kSuccess to wait again
   void FailResumeWith(uint32_t error);
   void FailTerminateWith(uint32_t error);
 
@@ -58,6 +59,7 @@ class FakeProcessState {
   OsResult<uint64_t> creation_time_ = OsResult<uint64_t>::Ok(0);
   OsResult<std::string> image_path_ = OsResult<std::string>::Ok("");
   uint32_t exit_code_error_ = 0;
+  uint32_t wait_error_ = 0;
   uint32_t resume_error_ = 0;
   uint32_t terminate_error_ = 0;
 };

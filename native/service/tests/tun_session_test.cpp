@@ -150,6 +150,18 @@ TEST_F(TunSessionTest, AnEndedOwnerIsRefusedUntilSupervisionReleasesIt) {
             static_cast<uint32_t>(TunReplyState::kIdle));
 }
 
+TEST_F(TunSessionTest, AnOwnerWhoseWaitFailsIsRefusedButNotReleased) {
+  auto owner = Runner(100);
+  ASSERT_EQ(Send(100, ConnectRequest()).error, 0u);
+  owner->FailWaitWith(win::kInvalidHandle);
+  EXPECT_EQ(Send(100, MakeTunRequest(TunCommand::kStatus)).error, win::kBusy)
+      << "only a wait that times out shows the owner still runs";
+  session_.Supervise();
+  EXPECT_EQ(session_.owner_pid(), 100u) << "only a signalled wait shows the owner ended";
+  owner->FailWaitWith(win::kSuccess);
+  EXPECT_EQ(Send(100, MakeTunRequest(TunCommand::kStatus)).error, 0u);
+}
+
 TEST_F(TunSessionTest, AnEngineErrorReleasesTheSession) {
   Runner(100);
   ASSERT_EQ(Send(100, ConnectRequest()).error, 0u);
