@@ -17,6 +17,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const char kFileName[] = "secure_store.json";
+// Where an unreadable store file is moved, whole, so that it neither locks the user out nor is
+// overwritten.
+const char kSetAsideName[] = "secure_store.json.unreadable";
 const char kTempName[] = ".secure_store.json.tmp";
 
 [[noreturn]] void fail(const std::string& what) {
@@ -57,7 +60,11 @@ Json load(const std::string& path) {
   }
   Json parsed = Json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
-    throw SecureStoreError("the secure store file is not a JSON object");
+    // This call fails as the damage is found; the next one starts from an empty store.
+    const std::string aside = path.substr(0, path.rfind('/') + 1) + kSetAsideName;
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+      fail("cannot set the damaged secure store aside");
+    throw SecureStoreError("the secure store file is not a JSON object; it was set aside");
   }
   return parsed;
 }

@@ -48,7 +48,9 @@ TEST_F(FileSecureStoreTest, KeepsValuesAcrossInstancesInAnOwnerOnlyFile) {
             QStringList{QStringLiteral("secure_store.json")});
 }
 
-TEST_F(FileSecureStoreTest, ACorruptFileFailsInsteadOfBeingOverwritten) {
+// A damaged file fails the call that finds it, is kept whole beside the store, and the store
+// starts again empty, so the user is never locked out of signing in again.
+TEST_F(FileSecureStoreTest, ACorruptFileFailsOnceAndIsSetAsideWhole) {
   ASSERT_TRUE(QDir().mkpath(folder));
   QFile file(QDir(folder).filePath(QStringLiteral("secure_store.json")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -57,9 +59,13 @@ TEST_F(FileSecureStoreTest, ACorruptFileFailsInsteadOfBeingOverwritten) {
 
   FileSecureStore store(folder);
   EXPECT_THROW(runTask(store.read(QStringLiteral("k"))), SecureStoreError);
-  EXPECT_THROW(runTask(store.write(QStringLiteral("k"), QStringLiteral("v"))), SecureStoreError);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), "{not json");
+  EXPECT_EQ(runTask(store.read(QStringLiteral("k"))), std::nullopt);
+  runTask(store.write(QStringLiteral("k"), QStringLiteral("v")));
+  EXPECT_EQ(runTask(store.read(QStringLiteral("k"))), QStringLiteral("v"));
+
+  QFile aside(QDir(folder).filePath(QStringLiteral("secure_store.json.unreadable")));
+  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(aside.readAll(), "{not json");
 }
 
 }  // namespace
