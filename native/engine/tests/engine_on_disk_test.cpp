@@ -17,6 +17,7 @@
 namespace ferrowyn {
 namespace {
 
+using testing_support::GlobalProfile;
 using testing_support::Golden;
 using testing_support::kGoldenSettings;
 
@@ -27,19 +28,6 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-ConnectionProfile GlobalProfile() {
-  ConnectionProfile p;
-  p.address = "vpn.example.net";
-  p.port = 443;
-  p.uuid = "5a2f7c1e-0b9d-4e8a-9c3f-1d2e3f4a5b6c";
-  p.network = "tcp";
-  p.sni = "www.example.com";
-  p.public_key = "PuBkEy_base64-ish";
-  p.fingerprint = "chrome";
-  p.routing_mode = "global";
-  return p;
 }
 
 TEST(EngineOnDisk, MihomoConfigCreatesFoldersAndReplacesALongerFile) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "native/engine/connection_profile.h"
 #include "native/engine/mihomo_config_settings.h"
 
 namespace ferrowyn::testing_support {
@@ -43,5 +44,20 @@ inline constexpr std::array<std::string_view, 31> kGoldenSuffixes = {
     "recaptcha.net",
 };
 inline const MihomoConfigSettings kGoldenSettings{kGoldenSuffixes, "https://dns.google/dns-query"};
+
+// The global, system-proxy profile the golden files were written for.
+inline ConnectionProfile GlobalProfile() {
+  ConnectionProfile p;
+  p.address = "vpn.example.net";
+  p.port = 443;
+  p.uuid = "5a2f7c1e-0b9d-4e8a-9c3f-1d2e3f4a5b6c";
+  p.network = "tcp";
+  p.sni = "www.example.com";
+  p.public_key = "PuBkEy_base64-ish";
+  p.fingerprint = "chrome";
+  p.routing_mode = "global";
+  p.capture_mode = "systemProxy";
+  return p;
+}
 
 }  // namespace ferrowyn::testing_support

@@ -16,26 +16,13 @@
 namespace ferrowyn {
 namespace {
 
+using testing_support::GlobalProfile;
 using testing_support::Golden;
 using testing_support::kGoldenSettings;
 
 constexpr char kRuntimeDir[] = "/data/Ferrowyn/runtime";
 constexpr char kYamlPath[] = "/data/Ferrowyn/runtime/mihomo.yaml";
 constexpr char kSecret[] = "0123456789abcdef0123456789abcdef";
-
-ConnectionProfile GlobalProfile() {
-  ConnectionProfile p;
-  p.address = "vpn.example.net";
-  p.port = 443;
-  p.uuid = "5a2f7c1e-0b9d-4e8a-9c3f-1d2e3f4a5b6c";
-  p.network = "tcp";
-  p.sni = "www.example.com";
-  p.public_key = "PuBkEy_base64-ish";
-  p.fingerprint = "chrome";
-  p.routing_mode = "global";
-  p.capture_mode = "systemProxy";
-  return p;
-}
 
 ConnectionProfile SmartTunProfile() {
   ConnectionProfile p;
