@@ -11,6 +11,7 @@
 #include "native/channel/in_process_messenger_pair.h"
 #include "native/channel/method_result_functions.h"
 #include "native/channel/standard_method_codec.h"
+#include "native/channel/tests/method_outcome.h"
 
 namespace ferrowyn {
 namespace {
@@ -19,37 +20,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kChannel = "vpn_client/windows_vpn";
 
-// What a caller's result received.
-struct Outcome {
-  enum class Kind { kNone, kSuccess, kError, kNotImplemented };
-  Kind kind = Kind::kNone;
-  int answers = 0;
-  EncodableValue value;
-  std::string code;
-  std::string message;
-  EncodableValue details;
-};
-
-std::unique_ptr<MethodResult> Record(Outcome& outcome) {
-  return std::make_unique<MethodResultFunctions>(
-      [&outcome](const EncodableValue& value) {
-        outcome.kind = Outcome::Kind::kSuccess;
-        outcome.value = value;
-        ++outcome.answers;
-      },
-      [&outcome](const std::string& code, const std::string& message,
-                 const EncodableValue& details) {
-        outcome.kind = Outcome::Kind::kError;
-        outcome.code = code;
-        outcome.message = message;
-        outcome.details = details;
-        ++outcome.answers;
-      },
-      [&outcome]() {
-        outcome.kind = Outcome::Kind::kNotImplemented;
-        ++outcome.answers;
-      });
-}
+using testing_support::Outcome;
+using testing_support::Record;
 
 class MethodChannelTest : public ::testing::Test {
  protected:

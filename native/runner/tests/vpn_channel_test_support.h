@@ -15,22 +15,10 @@
 #include "native/channel/in_process_messenger_pair.h"
 #include "native/channel/method_channel.h"
 #include "native/channel/method_result_functions.h"
+#include "native/channel/tests/method_outcome.h"
 #include "native/runner/vpn_channel_handler.h"
 
 namespace ferrowyn::testing_support {
-
-// What one call's reply was.
-struct Outcome {
-  enum class Kind { kNone, kSuccess, kError, kNotImplemented };
-  Kind kind = Kind::kNone;
-  int answers = 0;
-  EncodableValue value;
-  std::string code;
-  std::string message;
-  EncodableValue details;
-
-  bool answered() const { return answers > 0; }
-};
 
 class UiEnd {
  public:
@@ -47,25 +35,7 @@ class UiEnd {
   std::shared_ptr<Outcome> Call(const std::string& method,
                                 const EncodableValue& arguments = EncodableValue()) {
     auto outcome = std::make_shared<Outcome>();
-    channel_.InvokeMethod(method, arguments,
-                          std::make_unique<MethodResultFunctions>(
-                              [outcome](const EncodableValue& value) {
-                                outcome->kind = Outcome::Kind::kSuccess;
-                                outcome->value = value;
-                                ++outcome->answers;
-                              },
-                              [outcome](const std::string& code, const std::string& message,
-                                        const EncodableValue& details) {
-                                outcome->kind = Outcome::Kind::kError;
-                                outcome->code = code;
-                                outcome->message = message;
-                                outcome->details = details;
-                                ++outcome->answers;
-                              },
-                              [outcome]() {
-                                outcome->kind = Outcome::Kind::kNotImplemented;
-                                ++outcome->answers;
-                              }));
+    channel_.InvokeMethod(method, arguments, Record(outcome));
     pair_.RunPending();  // the call reaches the handler, and a reply given at once comes back
     return outcome;
   }
