@@ -107,6 +107,9 @@ bool QtDesktopShell::CreateTopLevelWindow(const std::string& title, int x, int y
   window->setGeometry(x, y, width, height);
   window_ = window;
 
+  // SIGTERM is caught before the window can be found: whoever finds it may end it at once.
+  termination_ = std::make_unique<TerminationSignal>(
+      [this] { Deliver(WindowMessage::Of(WindowMessageType::kExitRequest)); });
   auto path = WindowCommandSocketPath(title, options_.session_folder);
   if (path) {
     auto server = std::make_unique<WindowCommandServer>(
@@ -114,8 +117,6 @@ bool QtDesktopShell::CreateTopLevelWindow(const std::string& title, int x, int y
     // A window that cannot be found by its title still works.
     if (server->Listen(*path)) command_server_ = std::move(server);
   }
-  termination_ = std::make_unique<TerminationSignal>(
-      [this] { Deliver(WindowMessage::Of(WindowMessageType::kExitRequest)); });
   tray_host_seen_ = QSystemTrayIcon::isSystemTrayAvailable();
   tray_host_watch_.start();
   return true;
