@@ -3,20 +3,32 @@
 // Looking at processes from outside, as a user with ps would: for tests that check what a
 // program left running.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace ferrowyn::proc_scan {
 
+// The whole of a /proc file; empty once its process is gone. Plain reads, because a process
+// that ends mid-read fails the read with ESRCH, which a stream buffer turns into an exception.
+inline std::string ReadProcFile(const std::string& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return got < 0 ? std::string() : text;
+}
+
 // True while the process exists and has not ended (a zombie counts as ended).
 inline bool ProcessAlive(uint32_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
+  const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t paren = text.rfind(')');
   return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
 }
@@ -28,9 +40,7 @@ inline std::vector<uint32_t> ProcessesNaming(const std::string& text) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
-                                std::istreambuf_iterator<char>());
+    const std::string arguments = ReadProcFile(entry.path() / "cmdline");
     const auto id = static_cast<uint32_t>(std::stoul(name));
     if (arguments.find(text) != std::string::npos && ProcessAlive(id)) found.push_back(id);
   }
