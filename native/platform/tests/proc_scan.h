@@ -11,18 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "native/platform/linux/scoped_fd.h"
+
 namespace ferrowyn::proc_scan {
 
 // The whole of a /proc file; empty once its process is gone. Plain reads, because a process
 // that ends mid-read fails the read with ESRCH, which a stream buffer turns into an exception.
 inline std::string ReadProcFile(const std::string& path) {
   std::string text;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  const ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return text;
   char buffer[4096];
   ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-  close(fd);
+  while ((got = read(fd.get(), buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
   return got < 0 ? std::string() : text;
 }
 
