@@ -10,7 +10,7 @@
 #include "ui/core/network/http_errors.h"
 #include "ui/core/storage/secure_store_error.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -361,4 +361,4 @@ QCoro::Task<HttpResponse> AuthRepository::_revoke(QString accessToken) {
   return _http.send(std::move(request).withBearer(accessToken));
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -12,7 +12,7 @@
 #include "ui/core/utils/result.h"
 #include "ui/features/auth/domain/auth_session.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The account calls that create, keep and end the signed-in session, and the session's two
 // store entries. Restore, sign-in, registration, sign-out and forgetting run one at a time in
@@ -66,4 +66,4 @@ class AuthRepository {
   bool _unreadableSessionReported = false;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -6,7 +6,7 @@
 #include "ui/core/network/api_envelope.h"
 #include "ui/core/network/api_url.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 constexpr std::chrono::seconds kTimeout{15};
 }
@@ -45,4 +45,4 @@ QCoro::Task<void> PasswordResetRepository::_post(QString action, nlohmann::order
                              QStringLiteral("resetting your password"));
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

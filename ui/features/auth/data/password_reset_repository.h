@@ -8,7 +8,7 @@
 #include "ui/core/network/http_client.h"
 #include "ui/core/time/clock.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The two anonymous password-reset calls; owned by the reset page for as long as it is open.
 class PasswordResetRepository {
@@ -27,4 +27,4 @@ class PasswordResetRepository {
   QString _apiBaseUrl;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui
