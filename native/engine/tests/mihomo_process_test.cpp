@@ -17,6 +17,7 @@
 #include "native/platform/fakes/fake_process_env.h"
 #include "native/platform/fakes/fake_process_launcher.h"
 #include "native/platform/fakes/fake_secure_random.h"
+#include "native/platform/tests/temp_folder.h"
 #include "native/platform/win_errors.h"
 
 namespace ferrowyn {
@@ -29,27 +30,19 @@ constexpr char kConfig[] = "/home/u/.local/share/Ferrowyn/runtime/mihomo.yaml";
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "ferrowyn-mihomo-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
   std::string Touch(const std::string& relative) const {
-    const fs::path file = fs::path(path_) / relative;
+    const fs::path file = fs::path(path()) / relative;
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "x";
     return file.string();
   }
 
  private:
-  std::string path_;
+  ferrowyn::testing::TempFolder folder_;
 };
 
-class LocateMihomoTest : public testing::Test {
+class LocateMihomoTest : public ::testing::Test {
  protected:
   LocateMihomoTest() : known_folders_(temp_.path() + "/ProgramFiles", temp_.path() + "/Data") {
     env_.SetVariable("LOCALAPPDATA", temp_.path() + "/Local");
@@ -228,7 +221,7 @@ class DyingListenerNetwork : public FakeLocalNetwork {
   int questions_ = 0;
 };
 
-class MihomoProcessControlTest : public testing::Test {
+class MihomoProcessControlTest : public ::testing::Test {
  protected:
   RuntimeResult Start() { return control_.StartMihomo(kMihomo, kConfig); }
   void ExpectNothingHeld() {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace ferrowyn::testing {
@@ -10,11 +11,21 @@ namespace ferrowyn::testing {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "ferrowyn-test-XXXXXX").string();
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate =
+          base / ("ferrowyn-test-" + std::to_string(entropy()) + std::to_string(entropy()));
+      std::error_code error;
+      // A name that already exists is someone else's folder; draw again.
+      if (std::filesystem::create_directory(candidate, error)) {
+        std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+        path_ = candidate.string();
+      }
+    }
     // Without its own folder a test would write into the root; stop instead.
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+    if (path_.empty()) std::abort();
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -1,7 +1,6 @@
 #include "native/service/tun_service_main.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "native/platform/fakes/fake_secure_dir.h"
 #include "native/platform/fakes/fake_service_host.h"
 #include "native/platform/pipe_client.h"
+#include "native/platform/process_env.h"
 #include "native/service/tests/fake_tun_engine.h"
 
 namespace ferrowyn {
@@ -24,7 +24,7 @@ using testing::FakeTunEngine;
 
 std::string UniquePipeName() {
   static int counter = 0;
-  return "Ferrowyn.ServiceMainTest." + std::to_string(getpid()) + "." + std::to_string(counter++);
+  return "Ferrowyn.ServiceMainTest." + std::to_string(SystemProcessEnv().ProcessId()) + "." + std::to_string(counter++);
 }
 
 // The service main on its own thread with fakes around it and the real pipe.
@@ -44,7 +44,7 @@ class TunServiceMainTest : public ::testing::Test {
                 return done.get_future();
               }} {
     // This test process is the client: it passes as InstallRoot's runner.
-    launcher_.AddProcess(static_cast<uint32_t>(getpid()))
+    launcher_.AddProcess(SystemProcessEnv().ProcessId())
         ->SetImagePath(OsResult<std::string>::Ok("/fake/ProgramFiles/Ferrowyn/oarlight"));
   }
 
