@@ -7,7 +7,7 @@ ferrowyn_add_test(ferrowyn_engine_unit_tests LABEL unit
     program_folders_test.cpp
     proxy_journal_format_test.cpp
     system_proxy_test.cpp
-  LIBS ferrowyn_engine ferrowyn_platform_fakes)
+  LIBS ferrowyn_engine ferrowyn_platform_fakes ferrowyn_test_support)
 target_compile_definitions(ferrowyn_engine_unit_tests PRIVATE
   FERROWYN_ENGINE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
 
@@ -18,16 +18,17 @@ ferrowyn_add_test(ferrowyn_engine_process_tests LABEL unit
     mihomo_process_test.cpp
     tun_client_test.cpp
     tun_records_test.cpp
-  LIBS ferrowyn_engine ferrowyn_platform_fakes)
+  LIBS ferrowyn_engine ferrowyn_platform_fakes ferrowyn_test_support)
 
 ferrowyn_add_test(ferrowyn_engine_runtime_tests LABEL unit
   SOURCES
     vpn_runtime_test.cpp
     vpn_runtime_tun_test.cpp
-  LIBS ferrowyn_engine ferrowyn_platform_fakes)
+  LIBS ferrowyn_engine ferrowyn_platform_fakes ferrowyn_test_support)
+
 
 ferrowyn_add_test(ferrowyn_engine_on_disk_tests LABEL unit
   SOURCES engine_on_disk_test.cpp
-  LIBS ferrowyn_engine ferrowyn_platform_fakes)
+  LIBS ferrowyn_engine ferrowyn_platform_fakes ferrowyn_test_support)
 target_compile_definitions(ferrowyn_engine_on_disk_tests PRIVATE
   FERROWYN_ENGINE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")

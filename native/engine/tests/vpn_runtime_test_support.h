@@ -147,7 +147,6 @@ class FakeTunService {
 class VpnRuntimeFixture : public ::testing::Test {
  public:
   VpnRuntimeFixture() {
-    root_ = temp_.path();
     local_app_data_ = root_ + "/local";
     user_bin_ = local_app_data_ + "/Ferrowyn/bin";
     install_root_ = root_ + "/pf/Ferrowyn";
@@ -210,8 +209,8 @@ class VpnRuntimeFixture : public ::testing::Test {
     return mihomo_id_ == 0 ? nullptr : launcher_.process(mihomo_id_);
   }
 
-  ferrowyn::testing::TempFolder temp_;
-  std::string root_;
+  ferrowyn::testing::TempFolder folder_;
+  const std::string root_ = folder_.path();
   std::string local_app_data_;
   std::string user_bin_;
   std::string install_root_;

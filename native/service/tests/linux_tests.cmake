@@ -5,7 +5,7 @@ ferrowyn_add_test(service_pipe_client_check_test LABEL integration
 
 ferrowyn_add_test(service_command_line_test LABEL integration
   SOURCES service_command_line_test.cpp
-  LIBS ferrowyn_platform)
+  LIBS ferrowyn_platform ferrowyn_test_support)
 target_compile_definitions(service_command_line_test PRIVATE
   FERROWYN_SERVICE_BINARY="$<TARGET_FILE:ferrowyn_service>"
   FERROWYN_SERVICE_TEST_BUILD="$<TARGET_FILE:ferrowyn_service_test_build>"
@@ -22,7 +22,7 @@ if("tools/mihomo-standin" IN_LIST FERROWYN_PLATFORM_MODULES AND EXISTS "${PROJEC
 
   ferrowyn_add_test(service_tun_mode_test LABEL integration
     SOURCES tun_mode_test.cpp line_child.cpp
-    LIBS ferrowyn_engine ferrowyn_platform provider_devserver_testing)
+    LIBS ferrowyn_engine ferrowyn_platform ferrowyn_test_support provider_devserver_testing)
   add_dependencies(service_tun_mode_test ferrowyn_service_test_build tun_mode_runner mihomo)
   target_compile_definitions(service_tun_mode_test PRIVATE
     FERROWYN_SERVICE_TEST_BUILD="$<TARGET_FILE:ferrowyn_service_test_build>"

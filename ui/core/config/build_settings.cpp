@@ -1,6 +1,6 @@
 #include "ui/core/config/build_settings.h"
 
-namespace ferrowyn::build_settings {
+namespace ferrowyn::ui::build_settings {
 
 QString apiBaseUrl() { return QStringLiteral(FERROWYN_API_BASE_URL); }
 QString websiteUrl() { return QStringLiteral(FERROWYN_WEBSITE_URL); }
@@ -8,4 +8,4 @@ QString companyName() { return QStringLiteral(FERROWYN_COMPANY_NAME); }
 QString productName() { return QStringLiteral(FERROWYN_PRODUCT_NAME); }
 QString productVersion() { return QStringLiteral(FERROWYN_PRODUCT_VERSION); }
 
-}  // namespace ferrowyn::build_settings
+}  // namespace ferrowyn::ui::build_settings

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace ferrowyn::build_settings {
+namespace ferrowyn::ui::build_settings {
 
 // The API host's origin without a trailing slash; every API path is appended to it.
 QString apiBaseUrl();
@@ -14,4 +14,4 @@ QString productName();
 // The version resource's product version: a version and a build number joined by "+".
 QString productVersion();
 
-}  // namespace ferrowyn::build_settings
+}  // namespace ferrowyn::ui::build_settings

@@ -9,7 +9,7 @@
 
 #include "ui/core/network/http_errors.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 // Resumes the awaiting coroutine when the reply finishes. If the reply is destroyed unfinished
@@ -107,4 +107,4 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   co_return HttpResponse{status.toInt(), reply->readAll()};
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -14,7 +14,7 @@
 
 #include "ui/core/time/clock.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 struct HttpRequest {
   QByteArray method;
@@ -57,4 +57,4 @@ class HttpClient {
   bool _closed = false;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

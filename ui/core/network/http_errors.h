@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The exchange did not finish within its deadline.
 class HttpTimeoutError : public std::runtime_error {
@@ -16,4 +16,4 @@ class HttpTransportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui
