@@ -8,14 +8,15 @@
 #include <QWidget>
 #include <memory>
 
+#include "ferrowyn_ui_app_export.h"
 #include "native/embedding/ui_app_entry.h"
 #include "ui/core/localization/app_language.h"
-#include "ui/core/localization/language_selector.h"
+#include "ui/shared/widgets/language_selector.h"
 #include "ui/core/localization/translate.h"
 #include "ui/core/storage/app_data_folder.h"
 #include "ui/core/storage/file_secure_store.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 class AppRoot final : public QWidget {
@@ -49,14 +50,14 @@ class AppRoot final : public QWidget {
 };
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui
 
-extern "C" QWidget* FerrowynUiAppCreateRootWidget(const ferrowyn::UiAppStartInfo* info) {
+extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(const ferrowyn::UiAppStartInfo* info) {
   if (info == nullptr || info->api_version != ferrowyn::kUiAppApiVersion) return nullptr;
   if (info->assets_folder != nullptr) {
     const QString font =
         QDir(QString::fromUtf8(info->assets_folder)).filePath("MaterialIcons-Regular.ttf");
     QFontDatabase::addApplicationFont(font);  // without it the icon shows as a plain glyph
   }
-  return new ferrowyn::AppRoot();
+  return new ferrowyn::ui::AppRoot();
 }

@@ -11,7 +11,7 @@
 
 #include "ui/core/async/next_turn.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // One result that several coroutines can await. Copies share the same result. Waiters resume
 // on a later turn of the event loop, never inside complete() or fail().
@@ -64,4 +64,4 @@ class Completer {
   std::shared_ptr<State> _state;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

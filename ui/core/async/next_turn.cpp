@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 void resumeOnNextTurn(std::coroutine_handle<> handle) {
   QMetaObject::invokeMethod(
@@ -12,4 +12,4 @@ void resumeOnNextTurn(std::coroutine_handle<> handle) {
 
 void NextTurn::await_suspend(std::coroutine_handle<> handle) const { resumeOnNextTurn(handle); }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

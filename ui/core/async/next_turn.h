@@ -2,7 +2,7 @@
 
 #include <coroutine>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // Awaitable that resumes the coroutine on a later turn of the event loop, never inside the
 // current call.
@@ -15,4 +15,4 @@ struct NextTurn {
 // Runs a resumption on a later turn of the event loop.
 void resumeOnNextTurn(std::coroutine_handle<> handle);
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -8,7 +8,7 @@
 #include "ui/core/async/completer.h"
 #include "ui/core/async/next_turn.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // Runs queued operations one at a time in call order. An operation starts on a later turn of
 // the event loop once every earlier one has finished, whatever their outcome; its caller gets
@@ -46,4 +46,4 @@ class SerialQueue {
   Completer<void> _tail = completed();
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 InstallationIdentity::InstallationIdentity(SecureStore& store) : _store(store) {}
 
@@ -18,4 +18,4 @@ QCoro::Task<QString> InstallationIdentity::_readOrCreateNow() {
   co_return id;
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

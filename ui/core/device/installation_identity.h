@@ -6,7 +6,7 @@
 #include "ui/core/async/serial_queue.h"
 #include "ui/core/storage/secure_store.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The installation's device id: a version-4 UUID made on first use and kept under
 // "vpn_device_id".
@@ -27,4 +27,4 @@ class InstallationIdentity {
   SerialQueue _queue;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -6,7 +6,7 @@
 #include "ui/core/network/api_url.h"
 #include "ui/core/network/http_client.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 constexpr std::chrono::seconds kTimeout{5};
 }
@@ -60,4 +60,4 @@ QCoro::Task<void> Analytics::startup() {
   }
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -8,7 +8,7 @@
 #include "ui/core/storage/secure_store.h"
 #include "ui/core/time/clock.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // Posts named usage events to the API; reports only whether the server accepted one and never
 // fails its caller.
@@ -36,4 +36,4 @@ class Analytics {
   QString _productVersion;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 AppException::AppException(AppExceptionType type, QString message, std::optional<int> statusCode,
                            std::optional<QString> details, std::exception_ptr cause)
@@ -35,4 +35,4 @@ QString AppException::toString() const {
          QStringLiteral(")");
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

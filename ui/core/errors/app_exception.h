@@ -7,7 +7,7 @@
 
 #include "ui/core/errors/app_exception_type.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The UI application's one error type: what pages show, and why it happened.
 class AppException : public std::exception {
@@ -37,4 +37,4 @@ class AppException : public std::exception {
   std::string _what;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

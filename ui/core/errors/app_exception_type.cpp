@@ -1,6 +1,6 @@
 #include "ui/core/errors/app_exception_type.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 QString appExceptionTypeName(AppExceptionType type) {
   switch (type) {
@@ -18,4 +18,4 @@ QString appExceptionTypeName(AppExceptionType type) {
   return QStringLiteral("unexpected");
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

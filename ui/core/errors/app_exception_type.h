@@ -2,11 +2,11 @@
 
 #include <QString>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 enum class AppExceptionType { network, api, unauthorized, storage, unexpected };
 
 // The value's name ("network", "api", ...), also shown as an error code.
 QString appExceptionTypeName(AppExceptionType type);
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

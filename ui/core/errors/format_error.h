@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // A value read from JSON did not have the required form.
 class FormatError : public std::runtime_error {
@@ -10,4 +10,4 @@ class FormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -1,6 +1,6 @@
 #include "ui/core/localization/active_language.h"
 
-namespace ferrowyn::i18n {
+namespace ferrowyn::ui::i18n {
 namespace {
 // The UI runs on one thread; only AppLanguage writes this.
 QString& code() {
@@ -12,4 +12,4 @@ QString& code() {
 QString activeLanguageCode() { return code(); }
 void setActiveLanguageCode(const QString& newCode) { code() = newCode; }
 
-}  // namespace ferrowyn::i18n
+}  // namespace ferrowyn::ui::i18n

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-namespace ferrowyn::i18n {
+namespace ferrowyn::ui::i18n {
 
 // The language code that tr() uses: "zh" until the application's AppLanguage says otherwise.
 QString activeLanguageCode();
 void setActiveLanguageCode(const QString& code);
 
-}  // namespace ferrowyn::i18n
+}  // namespace ferrowyn::ui::i18n

@@ -8,7 +8,7 @@
 
 #include "ui/core/localization/active_language.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 std::optional<LanguageChoice> choiceFromName(const QString& name) {
@@ -113,4 +113,4 @@ void AppLanguage::_notify() {
   emit changed();
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -10,7 +10,7 @@
 #include "ui/core/async/serial_queue.h"
 #include "ui/core/storage/secure_store.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 enum class LanguageChoice { system, zh, en };
 
@@ -66,4 +66,4 @@ class AppLanguage : public QObject {
   SerialQueue _writes;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -3,7 +3,7 @@
 #include "ui/core/localization/active_language.h"
 #include "ui/core/localization/translation_table.h"
 
-namespace ferrowyn::i18n {
+namespace ferrowyn::ui::i18n {
 namespace {
 
 // Replaces "{N}" by argument N; the scan runs over the template only, so inserted text is never
@@ -47,4 +47,4 @@ QString tr(const QString& text, const QVariantList& args) {
   return translate(text, activeLanguageCode(), args);
 }
 
-}  // namespace ferrowyn::i18n
+}  // namespace ferrowyn::ui::i18n

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariantList>
 
-namespace ferrowyn::i18n {
+namespace ferrowyn::ui::i18n {
 
 // The text in the language with the given code ("en", anything else is Chinese), with each
 // placeholder "{N}" replaced by argument N's text when there is one.
@@ -12,4 +12,4 @@ QString translate(const QString& text, const QString& languageCode, const QVaria
 // translate() in the effective language of the running application.
 QString tr(const QString& text, const QVariantList& args = {});
 
-}  // namespace ferrowyn::i18n
+}  // namespace ferrowyn::ui::i18n

@@ -4,7 +4,7 @@
 
 #include "ui/core/config/build_settings.h"
 
-namespace ferrowyn::i18n {
+namespace ferrowyn::ui::i18n {
 namespace {
 
 struct Row {
@@ -689,4 +689,4 @@ const QHash<QString, QString>& serverMessages() {
   return messages;
 }
 
-}  // namespace ferrowyn::i18n
+}  // namespace ferrowyn::ui::i18n

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-namespace ferrowyn::i18n {
+namespace ferrowyn::ui::i18n {
 
 struct TranslationPair {
   QString key;    // Chinese
@@ -19,4 +19,4 @@ const QHash<QString, QString>& englishToChinese();
 // The five English server messages that always become their Chinese texts first.
 const QHash<QString, QString>& serverMessages();
 
-}  // namespace ferrowyn::i18n
+}  // namespace ferrowyn::ui::i18n

@@ -4,7 +4,7 @@
 
 #include "ui/core/errors/app_exception.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -82,4 +82,4 @@ const Json& ApiEnvelope::dataList(const Json& decoded) {
   throw expectedArray();
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // Turns an HTTP status and body into decoded JSON or an AppException, and unwraps the API's
 // "data" envelope.
@@ -24,4 +24,4 @@ class ApiEnvelope {
   static std::optional<QString> _messageFrom(std::string_view body);
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

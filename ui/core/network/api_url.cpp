@@ -1,6 +1,6 @@
 #include "ui/core/network/api_url.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 QUrl apiUrl(const QString& baseUrl, const QString& path) { return QUrl(baseUrl + path); }
 
@@ -10,4 +10,4 @@ QUrl apiUrlTrimmed(const QString& baseUrl, const QString& path) {
   return QUrl(base + path);
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -5,7 +5,7 @@
 
 #include "ui/core/config/build_settings.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 QString appDataFolder() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -13,4 +13,4 @@ QString appDataFolder() {
                              build_settings::productName());
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The user's application-data folder of this product: <generic data location>/<company>/<product>.
 QString appDataFolder();
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -4,7 +4,7 @@
 
 #include "ui/core/storage/secure_store.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The store as one JSON object file per user ("secure_store.json" in the given folder), readable
 // only by its owner (0600 in a 0700 folder) and replaced atomically on every change.
@@ -22,4 +22,4 @@ class FileSecureStore final : public SecureStore {
   QString _folder;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -11,7 +11,7 @@
 #include "ui/core/storage/file_secure_store.h"
 #include "ui/core/storage/secure_store_error.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -134,4 +134,4 @@ QCoro::Task<void> FileSecureStore::remove(QString key) {
   save(_folder, contents);
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

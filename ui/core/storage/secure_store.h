@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The per-user protected key-value store: text keys, text values. Failures are thrown as
 // SecureStoreError.
@@ -18,4 +18,4 @@ class SecureStore {
   virtual QCoro::Task<void> remove(QString key) = 0;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

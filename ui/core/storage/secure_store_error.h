@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The secure store could not be read or written.
 class SecureStoreError : public std::runtime_error {
@@ -10,4 +10,4 @@ class SecureStoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

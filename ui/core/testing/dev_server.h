@@ -10,7 +10,7 @@
 
 #include "tools/provider-devserver/testing/devserver_process.h"
 
-namespace ferrowyn::testing {
+namespace ferrowyn::ui::testing {
 
 struct RouteScript {
   std::string method;
@@ -87,4 +87,4 @@ class DevServer {
   devserver_testing::DevServerProcess _process;
 };
 
-}  // namespace ferrowyn::testing
+}  // namespace ferrowyn::ui::testing

@@ -5,7 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace ferrowyn::testing {
+namespace ferrowyn::ui::testing {
 
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds safetyLimit) {
   QElapsedTimer elapsed;
@@ -24,4 +24,4 @@ void drainEvents() {
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-}  // namespace ferrowyn::testing
+}  // namespace ferrowyn::ui::testing

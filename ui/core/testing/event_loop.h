@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-namespace ferrowyn::testing {
+namespace ferrowyn::ui::testing {
 
 // Processes events until the condition holds; false if it still does not after the safety limit.
 bool pumpUntil(const std::function<bool()>& condition,
@@ -54,4 +54,4 @@ T runTask(QCoro::Task<T> task) {
   if constexpr (!std::is_void_v<T>) return std::move(std::get<1>(*outcome));
 }
 
-}  // namespace ferrowyn::testing
+}  // namespace ferrowyn::ui::testing

@@ -1,6 +1,6 @@
 #include "ui/core/testing/fake_clock.h"
 
-namespace ferrowyn::testing {
+namespace ferrowyn::ui::testing {
 namespace {
 
 template <typename State>
@@ -49,4 +49,4 @@ void FakeClock::advance(std::chrono::milliseconds by) {
 
 int FakeClock::pendingTimers() const { return static_cast<int>(_state->timers.size()); }
 
-}  // namespace ferrowyn::testing
+}  // namespace ferrowyn::ui::testing

@@ -8,7 +8,7 @@
 
 #include "ui/core/time/clock.h"
 
-namespace ferrowyn::testing {
+namespace ferrowyn::ui::testing {
 
 // A clock that moves only when the test advances it; due timers fire in order of due time.
 class FakeClock final : public Clock {
@@ -32,4 +32,4 @@ class FakeClock final : public Clock {
   std::shared_ptr<State> _state;
 };
 
-}  // namespace ferrowyn::testing
+}  // namespace ferrowyn::ui::testing

@@ -2,7 +2,7 @@
 
 #include "ui/core/storage/secure_store_error.h"
 
-namespace ferrowyn::testing {
+namespace ferrowyn::ui::testing {
 
 QCoro::Task<std::optional<QString>> FakeSecureStore::read(QString key) {
   if (_failingReads.contains(key)) throw SecureStoreError("injected read failure");
@@ -23,4 +23,4 @@ QCoro::Task<void> FakeSecureStore::remove(QString key) {
   co_return;
 }
 
-}  // namespace ferrowyn::testing
+}  // namespace ferrowyn::ui::testing

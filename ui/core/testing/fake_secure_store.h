@@ -6,7 +6,7 @@
 
 #include "ui/core/storage/secure_store.h"
 
-namespace ferrowyn::testing {
+namespace ferrowyn::ui::testing {
 
 // An in-memory store whose reads, writes and deletes can be made to fail per key.
 class FakeSecureStore final : public SecureStore {
@@ -37,4 +37,4 @@ class FakeSecureStore final : public SecureStore {
   QSet<QString> _failingRemoves;
 };
 
-}  // namespace ferrowyn::testing
+}  // namespace ferrowyn::ui::testing

@@ -1,12 +1,11 @@
-// GoogleTest entry for UI tests: the Qt application object must exist before any test runs.
+// GoogleTest entry for core and controller tests: the Qt application object must exist before any
+// test runs. These tests link no widgets.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // Test discovery runs the binary without the test's environment; never reach for a display.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

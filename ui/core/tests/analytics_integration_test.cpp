@@ -8,7 +8,7 @@
 #include "ui/core/testing/fake_clock.h"
 #include "ui/core/testing/fake_secure_store.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using namespace std::chrono_literals;
@@ -106,4 +106,4 @@ TEST_F(AnalyticsTest, ActivationIsSentUntilTheServerAcceptsIt) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

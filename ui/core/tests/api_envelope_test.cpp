@@ -7,7 +7,7 @@
 
 #include "ui/core/errors/app_exception.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -126,4 +126,4 @@ TEST(ApiEnvelope, DataListReturnsTheListItselfOrAnEmptyOne) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

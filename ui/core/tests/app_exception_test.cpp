@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 TEST(AppException, ToStringPrintsEveryFieldAndNullForAbsentOnes) {
@@ -32,4 +32,4 @@ TEST(AppException, TypeNamesAreTheErrorCodes) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

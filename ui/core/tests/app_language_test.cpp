@@ -9,7 +9,7 @@
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_secure_store.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using testing::FakeSecureStore;
@@ -110,4 +110,4 @@ TEST(AppLanguage, AFailedWriteKeepsTheChoiceAndReachesTheCaller) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

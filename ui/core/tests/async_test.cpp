@@ -8,7 +8,7 @@
 #include "ui/core/async/serial_queue.h"
 #include "ui/core/testing/event_loop.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using testing::drainEvents;
@@ -66,4 +66,4 @@ TEST(SerialQueue, RunsInCallOrderOneAtATimeAndAFailureDoesNotBlockTheNext) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

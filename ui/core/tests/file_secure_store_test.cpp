@@ -10,7 +10,7 @@
 #include "ui/core/storage/secure_store_error.h"
 #include "ui/core/testing/event_loop.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using testing::runTask;
@@ -69,4 +69,4 @@ TEST_F(FileSecureStoreTest, ACorruptFileFailsOnceAndIsSetAsideWhole) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

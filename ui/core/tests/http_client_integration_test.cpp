@@ -14,7 +14,7 @@
 #include "ui/core/testing/fake_clock.h"
 #include "ui/core/time/system_clock.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using namespace std::chrono_literals;
@@ -95,4 +95,4 @@ TEST_F(HttpClientTest, IgnoresTheSystemProxy) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

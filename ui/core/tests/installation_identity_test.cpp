@@ -8,7 +8,7 @@
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_secure_store.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using testing::FakeSecureStore;
@@ -54,4 +54,4 @@ TEST(InstallationIdentity, AFailedWriteFailsTheCallButNotTheNextOne) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

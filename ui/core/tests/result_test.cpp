@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 TEST(Result, FoldCallsTheHandlerOfItsForm) {
@@ -20,4 +20,4 @@ TEST(Result, FoldCallsTheHandlerOfItsForm) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -8,7 +8,7 @@
 #include "ui/core/localization/active_language.h"
 #include "ui/core/localization/translation_table.h"
 
-namespace ferrowyn::i18n {
+namespace ferrowyn::ui::i18n {
 namespace {
 
 const QString en = QStringLiteral("en");
@@ -115,4 +115,4 @@ TEST(TranslationTable, InvitationTextNamesTheWebsiteInBothLanguages) {
 }
 
 }  // namespace
-}  // namespace ferrowyn::i18n
+}  // namespace ferrowyn::ui::i18n

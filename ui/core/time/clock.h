@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // A pending one-shot timer; destroying it cancels the callback.
 class ClockTimer {
@@ -24,4 +24,4 @@ class Clock {
                                                  std::function<void()> onFire) = 0;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 class QtClockTimer final : public ClockTimer {
@@ -27,4 +27,4 @@ std::unique_ptr<ClockTimer> SystemClock::startTimer(std::chrono::milliseconds de
   return std::make_unique<QtClockTimer>(delay, std::move(onFire));
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

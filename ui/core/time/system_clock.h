@@ -2,7 +2,7 @@
 
 #include "ui/core/time/clock.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The real clock: system time and precise Qt timers.
 class SystemClock final : public Clock {
@@ -12,4 +12,4 @@ class SystemClock final : public Clock {
                                          std::function<void()> onFire) override;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

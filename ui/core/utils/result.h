@@ -6,7 +6,7 @@
 
 #include "ui/core/errors/app_exception.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 template <typename T>
 struct Success {
@@ -50,4 +50,4 @@ class Result {
   std::variant<Success<T>, Failure> _value;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -5,10 +5,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "ui/core/network/http_client.h"
+#include "ui/core/network/api_client.h"
 #include "ui/core/time/clock.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The two anonymous password-reset calls; owned by the reset page for as long as it is open.
 class PasswordResetRepository {
@@ -23,8 +23,7 @@ class PasswordResetRepository {
  private:
   QCoro::Task<void> _post(QString action, nlohmann::ordered_json body);
 
-  HttpClient _http;
-  QString _apiBaseUrl;
+  ApiClient _api;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -3,7 +3,7 @@
 #include "ui/features/auth/domain/current_user.h"
 #include "ui/features/auth/domain/session_tokens.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 struct AuthSession {
   CurrentUser user;
@@ -12,4 +12,4 @@ struct AuthSession {
   bool operator==(const AuthSession&) const = default;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

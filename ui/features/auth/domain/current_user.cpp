@@ -4,7 +4,7 @@
 #include "ui/features/auth/domain/iso_date_time.h"
 #include "ui/features/auth/domain/json_text_member.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 CurrentUser CurrentUser::fromJson(const nlohmann::ordered_json& json) {
   const auto id = jsonText(json, "id", "user_id");
@@ -29,4 +29,4 @@ CurrentUser CurrentUser::copyWith(std::optional<QDateTime> newExpiresAt,
   return CurrentUser{id, email, status, std::move(newPlanId), std::move(newExpiresAt)};
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

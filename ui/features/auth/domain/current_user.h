@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The signed-in account.
 struct CurrentUser {
@@ -26,4 +26,4 @@ struct CurrentUser {
   bool operator==(const CurrentUser&) const = default;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -1,6 +1,6 @@
 #include "ui/features/auth/domain/iso_date_time.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 std::optional<QDateTime> parseIsoDateTime(const QString& text) {
   const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -12,4 +12,4 @@ QString formatIsoDateTimeUtc(const QDateTime& value) {
   return value.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -8,7 +8,7 @@
 
 #include "ui/features/auth/domain/iso_date_time.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // A member counts only when it is a JSON text; an empty text counts.
 inline std::optional<QString> jsonText(const nlohmann::ordered_json& json, std::string_view first,
@@ -34,4 +34,4 @@ inline std::optional<QDateTime> jsonDateTime(const nlohmann::ordered_json& json,
   return std::nullopt;
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -4,7 +4,7 @@
 #include "ui/features/auth/domain/iso_date_time.h"
 #include "ui/features/auth/domain/json_text_member.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 SessionTokens SessionTokens::fromJson(const nlohmann::ordered_json& json) {
   const auto access = jsonText(json, "access_token", "accessToken");
@@ -22,4 +22,4 @@ nlohmann::ordered_json SessionTokens::toJson() const {
   return json;
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -4,7 +4,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The session's token pair. The expiry is kept but never decides anything: refreshing is driven
 // by a 401 answer.
@@ -20,4 +20,4 @@ struct SessionTokens {
   bool operator==(const SessionTokens&) const = default;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

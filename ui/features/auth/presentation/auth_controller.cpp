@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 AuthController::AuthController(std::unique_ptr<AuthRepository> repository, QObject* parent)
     : QObject(parent), _repository(std::move(repository)) {}
@@ -119,4 +119,4 @@ void AuthController::clearError() {
   if (_state.status == AuthStatus::error) _setState(AuthState::signedOut());
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

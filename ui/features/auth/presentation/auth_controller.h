@@ -10,7 +10,7 @@
 #include "ui/features/auth/data/auth_repository.h"
 #include "ui/features/auth/presentation/auth_state.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // The one observable sign-in state. Each operation that replaces the session raises the
 // generation; a result that arrives under an older generation is dropped.
@@ -51,4 +51,4 @@ class AuthController : public QObject {
   AuthState _state;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

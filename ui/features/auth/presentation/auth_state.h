@@ -6,7 +6,7 @@
 #include "ui/features/auth/domain/current_user.h"
 #include "ui/features/auth/domain/session_tokens.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 // In this order; pages compare positions.
 enum class AuthStatus { unauthenticated, authenticating, authenticated, error };
@@ -27,4 +27,4 @@ struct AuthState {
   bool isAuthenticated() const;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

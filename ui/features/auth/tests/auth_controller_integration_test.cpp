@@ -6,11 +6,11 @@
 #include "ui/features/auth/presentation/auth_controller.h"
 #include "ui/features/auth/tests/auth_test_fixture.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace ferrowyn::testing;
+using namespace ferrowyn::ui::testing;
 
 class AuthControllerTest : public AuthTestBase {
  protected:
@@ -148,4 +148,4 @@ TEST_F(AuthControllerTest, SubscriptionSnapshotsAndErrorClearing) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -5,11 +5,11 @@
 #include "ui/core/network/http_errors.h"
 #include "ui/features/auth/tests/auth_test_fixture.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace ferrowyn::testing;
+using namespace ferrowyn::ui::testing;
 using Json = nlohmann::ordered_json;
 
 class AuthRepositoryTest : public AuthTestBase {
@@ -411,4 +411,4 @@ TEST_F(AuthRepositoryTest, SignOutForgetsWhenTheServerRefusesTheSession) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

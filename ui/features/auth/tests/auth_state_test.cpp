@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 TEST(AuthState, SignedInMeansAuthenticatedOrAnErrorThatKeptTheSession) {
@@ -23,4 +23,4 @@ TEST(AuthState, SignedInMeansAuthenticatedOrAnErrorThatKeptTheSession) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

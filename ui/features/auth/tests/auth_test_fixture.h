@@ -11,7 +11,7 @@
 #include "ui/core/testing/fake_secure_store.h"
 #include "ui/features/auth/data/auth_repository.h"
 
-namespace ferrowyn::testing {
+namespace ferrowyn::ui::testing {
 
 inline const QString kDemoEmail = QStringLiteral("demo@ferrowyn.test");
 inline const QString kDemoPassword = QStringLiteral("FerrowynDemo1");
@@ -53,4 +53,4 @@ class AuthTestBase : public ::testing::Test {
   FakeClock clock;
 };
 
-}  // namespace ferrowyn::testing
+}  // namespace ferrowyn::ui::testing

@@ -3,10 +3,10 @@
 #include "ui/features/auth/data/password_reset_repository.h"
 #include "ui/features/auth/tests/auth_test_fixture.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
-using namespace ferrowyn::testing;
+using namespace ferrowyn::ui::testing;
 
 class PasswordResetRepositoryTest : public AuthTestBase {
  protected:
@@ -63,4 +63,4 @@ TEST_F(PasswordResetRepositoryTest, FailuresMapToTheResetMessages) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

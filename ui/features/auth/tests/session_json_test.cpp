@@ -4,7 +4,7 @@
 #include "ui/features/auth/domain/current_user.h"
 #include "ui/features/auth/domain/session_tokens.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -71,4 +71,4 @@ TEST(CurrentUser, ReadsOptionalMembersOnlyFromTexts) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

@@ -1,4 +1,4 @@
-#include "ui/core/localization/language_selector.h"
+#include "ui/shared/widgets/language_selector.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 constexpr LanguageChoice kChoices[] = {LanguageChoice::system, LanguageChoice::zh,
@@ -72,4 +72,4 @@ QCoro::Task<void> LanguageSelector::_save(LanguageChoice choice) {
   _refresh();
 }
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

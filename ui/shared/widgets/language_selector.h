@@ -6,7 +6,7 @@
 class QComboBox;
 class QLabel;
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 
 class AppLanguage;
 enum class LanguageChoice;
@@ -37,4 +37,4 @@ class LanguageSelector : public QWidget {
   bool _saving = false;
 };
 
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui

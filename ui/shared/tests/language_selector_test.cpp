@@ -1,4 +1,4 @@
-#include "ui/core/localization/language_selector.h"
+#include "ui/shared/widgets/language_selector.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_secure_store.h"
 
-namespace ferrowyn {
+namespace ferrowyn::ui {
 namespace {
 
 using testing::FakeSecureStore;
@@ -63,4 +63,4 @@ TEST_F(LanguageSelectorTest, AFailedSaveAsksForASnackBarAndKeepsTheChoice) {
 }
 
 }  // namespace
-}  // namespace ferrowyn
+}  // namespace ferrowyn::ui
