@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,15 +149,24 @@ class VpnConnectionIntegrationTest : public ::testing::Test {
            userSettings->ReadString(kKey, "ProxyServer") == kUserProxy;
   }
 
-  bool proxyPointsAtMihomo() const {
-    return userSettings->ReadDword(kKey, "ProxyEnable") == 1u &&
-           userSettings->ReadString(kKey, "ProxyServer") ==
-               AppliedProxyString(settings.preferred_local_port);
+  // The port the emulated proxy settings point at, when they are on and in the engine's form.
+  // A reconnect may get another port than the preferred one while the old one is still held.
+  std::optional<uint16_t> appliedProxyPort() const {
+    if (userSettings->ReadDword(kKey, "ProxyEnable") != 1u) return std::nullopt;
+    const std::optional<std::string> applied = userSettings->ReadString(kKey, "ProxyServer");
+    const std::string prefix = "http=127.0.0.1:";
+    if (!applied || applied->rfind(prefix, 0) != 0) return std::nullopt;
+    const int port = std::atoi(applied->c_str() + prefix.size());
+    if (port < 1 || port > 65535 || *applied != AppliedProxyString(static_cast<uint32_t>(port)))
+      return std::nullopt;
+    return static_cast<uint16_t>(port);
   }
 
-  std::string throughMihomo() const {
-    return statusLineThroughProxy(settings.preferred_local_port,
-                                  server.base_url() + "/releases/windows/latest.json");
+  // A request through the port the settings name reaches the local HTTP server.
+  std::string throughAppliedProxy() const {
+    const std::optional<uint16_t> port = appliedProxyPort();
+    if (!port) return "no proxy applied";
+    return statusLineThroughProxy(*port, server.base_url() + "/releases/windows/latest.json");
   }
 
   DevServerProcess server;
@@ -188,8 +198,8 @@ TEST_F(VpnConnectionIntegrationTest, ConnectRecoverFromALostMihomoAndDisconnect)
   runTask(controller->connect());
   ASSERT_EQ(controller->state().tunnelState, TunnelState::connected)
       << (controller->state().error ? controller->state().error->message().toStdString() : "");
-  EXPECT_TRUE(proxyPointsAtMihomo());
-  EXPECT_EQ(throughMihomo(), "HTTP/1.1 200 OK");
+  EXPECT_EQ(appliedProxyPort(), settings.preferred_local_port);
+  EXPECT_EQ(throughAppliedProxy(), "HTTP/1.1 200 OK");
 
   const std::vector<uint32_t> mihomo = proc_scan::ProcessesNaming(configPath());
   ASSERT_EQ(mihomo.size(), 1u);
@@ -204,8 +214,7 @@ TEST_F(VpnConnectionIntegrationTest, ConnectRecoverFromALostMihomoAndDisconnect)
            controller->state().tunnelState == TunnelState::connected && now.size() == 1 &&
            now[0] != mihomo[0];
   }, 30s)) << tunnelStateName(controller->state().tunnelState).toStdString();
-  EXPECT_TRUE(proxyPointsAtMihomo());
-  EXPECT_EQ(throughMihomo(), "HTTP/1.1 200 OK");
+  EXPECT_EQ(throughAppliedProxy(), "HTTP/1.1 200 OK");
 
   runTask(controller->disconnect());
   EXPECT_EQ(controller->state().tunnelState, TunnelState::idle);
