@@ -16,15 +16,16 @@ bool IsFinished(const std::future<RuntimeResult>& task) {
 }
 
 void ReplyBusy(MethodResult& result) {
-  result.Error(kVpnBusyCode, kVpnBusyMessage, EncodableValue());
+  result.Error(vpn_channel::kBusyCode, vpn_channel::kBusyMessage, EncodableValue());
 }
 
 RuntimeResult RunHealthCheckTask(VpnRuntime& runtime) {
   return SuccessResult(EncodableValue(runtime.CheckHealth()));
 }
 
-RuntimeResult RunOperationTask(VpnRuntime& runtime, std::string method, EncodableValue arguments) {
-  if (method == "connectReality") return runtime.Connect(&arguments);
+RuntimeResult RunOperationTask(VpnRuntime& runtime, vpn_channel::Method method,
+                               EncodableValue arguments) {
+  if (method == vpn_channel::Method::kConnectReality) return runtime.Connect(&arguments);
   return runtime.Disconnect();
 }
 
@@ -42,7 +43,7 @@ VpnChannelHandler::~VpnChannelHandler() {
 
 void VpnChannelHandler::Register(BinaryMessenger* messenger) {
   channel_.reset();
-  channel_ = std::make_unique<MethodChannel>(messenger, kVpnChannelName);
+  channel_ = std::make_unique<MethodChannel>(messenger, vpn_channel::kChannelName);
   channel_->SetMethodCallHandler(
       [this](const MethodCall& call, std::unique_ptr<MethodResult> result) {
         HandleMethodCall(call, std::move(result));
@@ -51,18 +52,25 @@ void VpnChannelHandler::Register(BinaryMessenger* messenger) {
 
 void VpnChannelHandler::HandleMethodCall(const MethodCall& call,
                                          std::unique_ptr<MethodResult> result) {
-  const std::string& method = call.method_name;
-  if (method == "prepareVpn") {
-    ReplyWithRuntimeResult(MakePrepareVpnResult(), std::move(result));
-  } else if (method == "checkTunnelHealth") {
-    StartHealthCheck(std::move(result));
-  } else if (method == "connectReality" || method == "disconnectTunnel") {
-    StartOperation(call, std::move(result));
-  } else if (method == "getTunnelState") {
-    ReplyWithRuntimeResult(runtime_.GetState(), std::move(result));
-  } else {
-    result->NotImplemented();
+  using vpn_channel::Method;
+  switch (const Method method = vpn_channel::ParseMethod(call.method_name)) {
+    case Method::kPrepareVpn:
+      ReplyWithRuntimeResult(MakePrepareVpnResult(), std::move(result));
+      return;
+    case Method::kCheckTunnelHealth:
+      StartHealthCheck(std::move(result));
+      return;
+    case Method::kConnectReality:
+    case Method::kDisconnectTunnel:
+      StartOperation(method, call, std::move(result));
+      return;
+    case Method::kGetTunnelState:
+      ReplyWithRuntimeResult(runtime_.GetState(), std::move(result));
+      return;
+    case Method::kUnknown:
+      break;
   }
+  result->NotImplemented();
 }
 
 void VpnChannelHandler::StartHealthCheck(std::unique_ptr<MethodResult> result) {
@@ -75,7 +83,7 @@ void VpnChannelHandler::StartHealthCheck(std::unique_ptr<MethodResult> result) {
   health_task_ = std::async(std::launch::async, RunHealthCheckTask, std::ref(runtime_));
 }
 
-void VpnChannelHandler::StartOperation(const MethodCall& call,
+void VpnChannelHandler::StartOperation(vpn_channel::Method method, const MethodCall& call,
                                        std::unique_ptr<MethodResult> result) {
   PollPendingResults();
   if (IsPending(operation_task_)) {
@@ -83,8 +91,8 @@ void VpnChannelHandler::StartOperation(const MethodCall& call,
     return;
   }
   pending_operation_reply_ = std::move(result);
-  operation_task_ = std::async(std::launch::async, RunOperationTask, std::ref(runtime_),
-                               call.method_name, call.arguments);
+  operation_task_ = std::async(std::launch::async, RunOperationTask, std::ref(runtime_), method,
+                               call.arguments);
 }
 
 void VpnChannelHandler::PollPendingResults() {
@@ -99,11 +107,11 @@ void VpnChannelHandler::PollPendingResults() {
 bool VpnChannelHandler::HasPendingOperation() const { return IsPending(operation_task_); }
 
 void VpnChannelHandler::NotifyTrayConnect() {
-  if (channel_ && !HasPendingOperation()) channel_->InvokeMethod("trayConnect");
+  if (channel_ && !HasPendingOperation()) channel_->InvokeMethod(vpn_channel::method::kTrayConnect);
 }
 
 void VpnChannelHandler::NotifyTunnelStopped() {
-  if (channel_) channel_->InvokeMethod("tunnelStopped");
+  if (channel_) channel_->InvokeMethod(vpn_channel::method::kTunnelStopped);
 }
 
 void VpnChannelHandler::ReplyWithRuntimeResult(RuntimeResult result,

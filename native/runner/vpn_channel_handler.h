@@ -9,14 +9,11 @@
 #include "native/channel/method_call.h"
 #include "native/channel/method_channel.h"
 #include "native/channel/method_result.h"
+#include "native/channel/vpn_channel_contract.h"
 #include "native/engine/runtime_result.h"
 #include "native/engine/vpn_runtime.h"
 
 namespace ferrowyn {
-
-inline constexpr char kVpnChannelName[] = "vpn_client/windows_vpn";
-inline constexpr char kVpnBusyCode[] = "vpn_busy";
-inline constexpr char kVpnBusyMessage[] = "A VPN operation is already in progress.";
 
 // The runner's end of the VPN method channel. Connect, disconnect and the health check run on
 // background tasks (one operation slot, one health slot); their replies are sent only from
@@ -54,7 +51,8 @@ class VpnChannelHandler {
 
  private:
   void StartHealthCheck(std::unique_ptr<MethodResult> result);
-  void StartOperation(const MethodCall& call, std::unique_ptr<MethodResult> result);
+  void StartOperation(vpn_channel::Method method, const MethodCall& call,
+                      std::unique_ptr<MethodResult> result);
 
   VpnRuntime& runtime_;
   std::future<RuntimeResult> operation_task_;

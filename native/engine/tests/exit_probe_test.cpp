@@ -17,7 +17,7 @@ namespace {
 
 const ExitProbeSettings kSettings{"probe.example.net", 8443, "/etc/test-ca.pem"};
 
-class ExitProbeTest : public testing::Test {
+class ExitProbeTest : public ::testing::Test {
  protected:
   ExitProbeTest() { mihomo_ = std::move(launcher_.Start(ProcessStartOptions{})).value(); }
 

@@ -17,6 +17,7 @@
 #include "native/platform/fakes/fake_process_env.h"
 #include "native/platform/fakes/fake_process_launcher.h"
 #include "native/platform/fakes/fake_secure_random.h"
+#include "native/platform/tests/temp_folder.h"
 #include "native/platform/win_errors.h"
 
 namespace ferrowyn {
@@ -27,29 +28,17 @@ namespace fs = std::filesystem;
 constexpr char kMihomo[] = "/opt/Ferrowyn/mihomo";
 constexpr char kConfig[] = "/home/u/.local/share/Ferrowyn/runtime/mihomo.yaml";
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "ferrowyn-mihomo-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string Touch(const std::string& relative) const {
-    const fs::path file = fs::path(path_) / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << "x";
-    return file.string();
-  }
+using testing::TempFolder;
 
- private:
-  std::string path_;
-};
+// Makes the file `relative` (and its folders) in `folder`; its path.
+std::string Touch(const TempFolder& folder, const std::string& relative) {
+  const fs::path file = fs::path(folder.path()) / relative;
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "x";
+  return file.string();
+}
 
-class LocateMihomoTest : public testing::Test {
+class LocateMihomoTest : public ::testing::Test {
  protected:
   LocateMihomoTest() : known_folders_(temp_.path() + "/ProgramFiles", temp_.path() + "/Data") {
     env_.SetVariable("LOCALAPPDATA", temp_.path() + "/Local");
@@ -67,16 +56,16 @@ class LocateMihomoTest : public testing::Test {
 
 TEST_F(LocateMihomoTest, RunnerPrefersThePerUserCopy) {
   EXPECT_EQ(Locate(false), "");
-  temp_.Touch("ProgramFiles/Ferrowyn/mihomo");
+  Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
   EXPECT_EQ(Locate(false), InstalledCopy());
-  temp_.Touch("Local/Ferrowyn/bin/mihomo");
+  Touch(temp_, "Local/Ferrowyn/bin/mihomo");
   EXPECT_EQ(Locate(false), UserCopy());
 }
 
 TEST_F(LocateMihomoTest, ServiceLooksOnlyInTheInstallFolder) {
-  temp_.Touch("Local/Ferrowyn/bin/mihomo");
+  Touch(temp_, "Local/Ferrowyn/bin/mihomo");
   EXPECT_EQ(Locate(true), "");
-  temp_.Touch("ProgramFiles/Ferrowyn/mihomo");
+  Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
   EXPECT_EQ(Locate(true), InstalledCopy());
   known_folders_.FailProgramFiles(win::kFileNotFound);
   EXPECT_EQ(Locate(true), "");
@@ -92,8 +81,8 @@ TEST_F(LocateMihomoTest, AnyKindOfEntryCountsAndLinksAreFollowed) {
 
 TEST_F(LocateMihomoTest, WithoutLocalAppDataTheProgramFolderStandsIn) {
   env_.UnsetVariable("LOCALAPPDATA");
-  temp_.Touch("ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
-  temp_.Touch("ProgramFiles/Ferrowyn/mihomo");
+  Touch(temp_, "ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
+  Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
   EXPECT_EQ(Locate(false), temp_.path() + "/ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
 }
 
@@ -123,13 +112,13 @@ TEST(ControllerSecret, SystemSecretsDifferAndUseOnlyLowerHex) {
 
 TEST(GeoFiles, BothFilesMustBeBesideMihomo) {
   TempFolder temp;
-  const std::string mihomo = temp.Touch("bin/mihomo");
+  const std::string mihomo = Touch(temp, "bin/mihomo");
   auto check = [&] { return CheckGeoFiles(mihomo); };
   RuntimeResult result = check();
   EXPECT_EQ(result.code, "mihomo_geo_missing");
   EXPECT_EQ(result.message, "Mihomo geoip.dat and geosite.dat are required.");
   EXPECT_EQ(result.details, "");
-  temp.Touch("bin/geoip.dat");
+  Touch(temp, "bin/geoip.dat");
   EXPECT_EQ(check().code, "mihomo_geo_missing");             // geosite.dat still missing
   fs::create_directories(temp.path() + "/bin/geosite.dat");  // any kind of entry counts
   result = check();
@@ -228,7 +217,7 @@ class DyingListenerNetwork : public FakeLocalNetwork {
   int questions_ = 0;
 };
 
-class MihomoProcessControlTest : public testing::Test {
+class MihomoProcessControlTest : public ::testing::Test {
  protected:
   RuntimeResult Start() { return control_.StartMihomo(kMihomo, kConfig); }
   void ExpectNothingHeld() {

@@ -24,6 +24,7 @@
 #include "native/platform/clock.h"
 #include "native/platform/local_network.h"
 #include "native/platform/tests/proc_scan.h"
+#include "native/platform/tests/temp_folder.h"
 #include "native/platform/win_errors.h"
 #include "tools/provider-devserver/src/tls/test_certificates.h"
 #include "tools/provider-devserver/testing/devserver_process.h"
@@ -34,21 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using devserver_testing::DevServerProcess;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "ferrowyn-standin-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing::TempFolder;
 
 // The real clock, counting the engine's sleeps.
 class CountingClock : public Clock {
@@ -73,10 +60,9 @@ bool EndsWithin(uint32_t pid, std::chrono::milliseconds limit) {
   return true;
 }
 
-class MihomoStandinTest : public testing::Test {
+class MihomoStandinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(temp_.path().empty());
     const OsResult<uint16_t> port = SystemLocalNetwork().LoopbackPort(0);
     ASSERT_TRUE(port.ok());
     port_ = port.value();

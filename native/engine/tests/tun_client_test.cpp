@@ -20,7 +20,7 @@ std::vector<uint8_t> Bytes(const TunReply& reply) {
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-class TunClientTest : public testing::Test {
+class TunClientTest : public ::testing::Test {
  protected:
   TunClientTest() {
     services_.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning, kServicePid, 0});

@@ -100,7 +100,7 @@ struct ConnectFailureCase {
 void PrintTo(const ConnectFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class VpnRuntimeConnectFailureTest : public VpnRuntimeTest,
-                                     public testing::WithParamInterface<ConnectFailureCase> {};
+                                     public ::testing::WithParamInterface<ConnectFailureCase> {};
 
 TEST_P(VpnRuntimeConnectFailureTest, LeavesErrorAndNothingRunning) {
   Make();
@@ -121,7 +121,7 @@ TEST_P(VpnRuntimeConnectFailureTest, LeavesErrorAndNothingRunning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, VpnRuntimeConnectFailureTest,
-    testing::Values(
+    ::testing::Values(
         ConnectFailureCase{"NoMihomo",
                            [](VpnRuntimeTest& f) {
                              std::filesystem::remove(f.user_bin_ + "/mihomo");
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
             "proxy_exit_unreachable", "12152"},
         ConnectFailureCase{"ProxyRefused", [](VpnRuntimeTest& f) { f.store_.SetCanOpen(false); },
                            "proxy_access_denied", ""}),
-    [](const testing::TestParamInfo<ConnectFailureCase>& param_info) {
+    [](const ::testing::TestParamInfo<ConnectFailureCase>& param_info) {
       return param_info.param.name;
     });
 

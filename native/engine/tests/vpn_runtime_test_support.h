@@ -4,7 +4,6 @@
 // in-memory file system and registry, scripted processes, network, probe and TUN service.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -31,6 +30,7 @@
 #include "native/platform/fakes/fake_secure_random.h"
 #include "native/platform/fakes/fake_service_manager.h"
 #include "native/platform/fakes/fake_user_settings_store.h"
+#include "native/platform/tests/temp_folder.h"
 
 namespace ferrowyn::testing_support {
 
@@ -144,12 +144,9 @@ class FakeTunService {
 };
 
 // Members are public so that table-driven cases can arrange them.
-class VpnRuntimeFixture : public testing::Test {
+class VpnRuntimeFixture : public ::testing::Test {
  public:
   VpnRuntimeFixture() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "ferrowyn-runtime-XXXXXX").string();
-    root_ = mkdtemp(pattern.data()) ? pattern : std::string();
     local_app_data_ = root_ + "/local";
     user_bin_ = local_app_data_ + "/Ferrowyn/bin";
     install_root_ = root_ + "/pf/Ferrowyn";
@@ -182,8 +179,6 @@ class VpnRuntimeFixture : public testing::Test {
 
   ~VpnRuntimeFixture() override {
     runtime_.reset();
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
   }
 
   VpnRuntime& Make(bool service_mode = false) {
@@ -214,7 +209,8 @@ class VpnRuntimeFixture : public testing::Test {
     return mihomo_id_ == 0 ? nullptr : launcher_.process(mihomo_id_);
   }
 
-  std::string root_;
+  ferrowyn::testing::TempFolder folder_;
+  const std::string root_ = folder_.path();
   std::string local_app_data_;
   std::string user_bin_;
   std::string install_root_;

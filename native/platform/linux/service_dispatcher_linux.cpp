@@ -26,7 +26,10 @@ constexpr uint32_t kControlReadTimeoutMs = 1000;
 class RegistryServiceHost : public ServiceHost {
  public:
   RegistryServiceHost(std::string root, std::string name, uint64_t creation_time)
-      : root_(std::move(root)), name_(std::move(name)), creation_time_(creation_time) {}
+      : root_(std::move(root)),
+        name_(std::move(name)),
+        socket_path_(scm::ControlSocketPath(root_, name_)),
+        creation_time_(creation_time) {}
 
   OsStatus RegisterControlHandler(ServiceControlHandler handler) override {
     std::lock_guard lock(mutex_);
@@ -36,6 +39,11 @@ class RegistryServiceHost : public ServiceHost {
 
   OsStatus ReportStatus(const ServiceStatusReport& report) override {
     std::lock_guard lock(mutex_);
+    if (report.state == ServiceState::kStopped) {
+      // Once stopped is read, the service may be started again while this process still ends:
+      // the socket goes first, so this process never removes its successor's.
+      RemoveControlSocket();
+    }
     scm::StoredStatus status;
     status.report = report;
     status.process_id = static_cast<uint32_t>(getpid());
@@ -57,12 +65,27 @@ class RegistryServiceHost : public ServiceHost {
     return handler ? handler(control, event_type) : win::kServiceCannotAcceptCtrl;
   }
 
+  // For a service main that returned without reporting stopped.
+  void Finish() {
+    std::lock_guard lock(mutex_);
+    RemoveControlSocket();
+  }
+
  private:
+  void RemoveControlSocket() {
+    if (!socket_removed_) {
+      unlink(socket_path_.c_str());
+      socket_removed_ = true;
+    }
+  }
+
   const std::string root_;
   const std::string name_;
+  const std::string socket_path_;
   const uint64_t creation_time_;
   std::mutex mutex_;
   ServiceControlHandler handler_;
+  bool socket_removed_ = false;
 };
 
 // The control socket at `path`, reachable only by its owner (root, or our own user).
@@ -160,7 +183,7 @@ uint32_t RunServiceDispatcher(const std::string& name, const ServiceMain& servic
   }
   main_thread.join();
   listener.Reset();
-  unlink(socket_path.c_str());
+  host.Finish();
   return win::kSuccess;
 }
 

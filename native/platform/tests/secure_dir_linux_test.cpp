@@ -1,32 +1,26 @@
 #include "native/platform/secure_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
+
+#include "native/platform/tests/temp_folder.h"
 
 namespace ferrowyn {
 namespace {
 
 class SecureDirTest : public ::testing::Test {
  protected:
-  static std::string MakeRoot() {
-    char pattern[] = "/tmp/ferrowyn-secure-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made != nullptr ? made : "";
-  }
-  ~SecureDirTest() override { std::filesystem::remove_all(root_); }
-
   static mode_t ModeOf(const std::string& path) {
     struct stat info{};
     lstat(path.c_str(), &info);
     return info.st_mode & 07777;
   }
 
-  std::string root_ = MakeRoot();
+  testing::TempFolder folder_;
+  const std::string root_ = folder_.path();
   SecureDir& secure_ = SystemSecureDir();
 };
 

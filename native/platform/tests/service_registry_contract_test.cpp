@@ -1,15 +1,14 @@
 #include "native/platform/linux/service_registry_linux.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "native/platform/fakes/fake_process_env.h"
 #include "native/platform/service_host.h"
+#include "native/platform/tests/temp_folder.h"
+#include "native/platform/tests/test_processes.h"
 
 namespace ferrowyn {
 namespace {
@@ -18,19 +17,6 @@ constexpr char kName[] = "TestService";
 
 class ServiceRegistryTest : public ::testing::Test {
  protected:
-  static std::string MakeRoot() {
-    char pattern[] = "/tmp/ferrowyn-scm-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made != nullptr ? made : "";
-  }
-  ~ServiceRegistryTest() override {
-    // No helper may outlive its test.
-    if (auto status = registry_.QueryStatus(kName); status && status->process_id != 0) {
-      kill(static_cast<pid_t>(status->process_id), SIGKILL);
-    }
-    std::filesystem::remove_all(root_);
-  }
-
   ServiceConfig Config(const std::string& mode) {
     ServiceConfig config;
     config.binary_path = std::string("\"") + FERROWYN_SERVICE_TEST_HELPER + "\" " + mode + " " +
@@ -57,12 +43,14 @@ class ServiceRegistryTest : public ::testing::Test {
     return status;
   }
 
-  std::string root_ = MakeRoot();
-  ServiceRegistry registry_{root_, SystemProcessLauncher()};
+  testing::TempFolder root_folder_;
+  const std::string root_ = root_folder_.path();
+  testing::TestProcesses services_;  // ended before the registry's folder goes
+  testing::TrackingLauncher launcher_{SystemProcessLauncher(), services_};
+  ServiceRegistry registry_{root_, launcher_};
 };
 
 TEST_F(ServiceRegistryTest, RegistrationIsCreatedChangedAndDeleted) {
-  ASSERT_FALSE(root_.empty());
   EXPECT_EQ(registry_.QueryStatus(kName).error(), win::kServiceDoesNotExist);
   EXPECT_EQ(registry_.DeleteService(kName).error(), win::kServiceDoesNotExist);
   ASSERT_TRUE(registry_.CreateService(kName, Config("normal")));
@@ -109,6 +97,7 @@ TEST_F(ServiceRegistryTest, StartRunStopThroughTheRegistry) {
   EXPECT_EQ(status.win32_exit_code, 0u);
   EXPECT_EQ(registry_.ControlService(kName, ServiceControl::kStop).error(),
             win::kServiceNotActive);
+  EXPECT_TRUE(services_.WaitAll(10000)) << "the process ends after it reported stopped";
 }
 
 TEST_F(ServiceRegistryTest, ExitCodesOfServicesThatDoNotRun) {
@@ -145,6 +134,25 @@ TEST_F(ServiceRegistryTest, ADeletedRunningServiceGoesWhenItStops) {
     status = registry_.QueryStatus(kName);
   }
   EXPECT_EQ(status.error(), win::kServiceDoesNotExist);
+}
+
+TEST_F(ServiceRegistryTest, AServiceStartedAgainTakesControlsWhileItsLastProcessStillEnds) {
+  // "slow-exit" lingers after it reported stopped.
+  ASSERT_TRUE(registry_.CreateService(kName, Config("slow-exit")));
+  ASSERT_TRUE(registry_.StartService(kName));
+  ServiceStatus status = WaitWhile(ServiceState::kStartPending);
+  ASSERT_EQ(status.state, ServiceState::kRunning);
+  auto first = SystemProcessLauncher().Open(status.process_id);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(registry_.ControlService(kName, ServiceControl::kStop));
+  WaitWhile(ServiceState::kRunning);
+  ASSERT_EQ(WaitWhile(ServiceState::kStopPending).state, ServiceState::kStopped);
+
+  ASSERT_TRUE(registry_.StartService(kName));
+  ASSERT_EQ(WaitWhile(ServiceState::kStartPending).state, ServiceState::kRunning);
+  ASSERT_TRUE((*first)->Wait(10000)) << "the first process has ended";
+  EXPECT_TRUE(registry_.ControlService(kName, ServiceControl::kStop))
+      << "the end of the first process left the second one's controls alone";
 }
 
 TEST_F(ServiceRegistryTest, AServiceThatIgnoresStopKeepsRunning) {

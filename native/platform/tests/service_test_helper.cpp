@@ -1,6 +1,7 @@
 // A small service for the registry's tests: service_test_helper <mode> <name>
 //   normal       runs until stopped; every control is answered
 //   ignore-stop  accepts stop but goes on running
+//   slow-exit    as normal, but its process lingers for 500 ms after it reported stopped
 //   fail-start   reports stopped with exit code 5 at once
 //   crash        ends without reporting anything
 #include <unistd.h>
@@ -41,5 +42,8 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     host.ReportStatus({ServiceState::kStopped, 0, 0, 0, 0, 0});
+    if (mode == "slow-exit") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
   }));
 }

@@ -1,27 +1,20 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace ferrowyn::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// A fresh folder (owner-only) under the system's temporary folder, removed with everything in it
+// at the end. The removal never throws; whatever is still left in the folder then fails the
+// running test, because a test whose folder fills while it is being removed has left a process
+// of its own running.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "ferrowyn-test-XXXXXX").string();
-    // Without its own folder a test would write into the root; stop instead.
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
+  TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
+  ~TempFolder();
+
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 

@@ -48,7 +48,7 @@ class MainWindowTest : public VpnRuntimeFixture {
     created_ = window_->Create("Ferrowyn VPN", 10, 10, 1280, 720);
     if (created_) {
       ui_channel_ = std::make_unique<MethodChannel>(
-          &window_->view_controller()->engine()->app_messenger(), kVpnChannelName);
+          &window_->view_controller()->engine()->app_messenger(), vpn_channel::kChannelName);
       ui_channel_->SetMethodCallHandler(
           [this](const MethodCall& call, std::unique_ptr<MethodResult> result) {
             received_.push_back(call.method_name);

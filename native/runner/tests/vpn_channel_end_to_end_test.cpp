@@ -2,7 +2,6 @@
 // server's HTTPS probe endpoint, real files and the file-backed Internet Settings.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "native/platform/fakes/fake_service_manager.h"
 #include "native/platform/linux/user_settings_store_linux.h"
 #include "native/platform/tests/proc_scan.h"
+#include "native/platform/tests/temp_folder.h"
 #include "native/runner/tests/vpn_channel_test_support.h"
 #include "native/runner/vpn_channel_handler.h"
 #include "tools/provider-devserver/testing/devserver_process.h"
@@ -37,13 +37,10 @@ constexpr char kUserProxy[] = "corp-proxy:8080";
 using proc_scan::ProcessAlive;
 using proc_scan::ProcessesNaming;
 
-class VpnChannelEndToEndTest : public testing::Test {
+class VpnChannelEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.ok()) << server_.error();
-    std::string pattern = (fs::temp_directory_path() / "ferrowyn-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     env_.SetVariable("LOCALAPPDATA", root_ + "/local");
     // The runner finds mihomo in its own program folder: the stand-in's.
     env_.SetExecutablePath((fs::path(MIHOMO_STANDIN_PATH).parent_path() / "oarlight").string());
@@ -62,8 +59,6 @@ class VpnChannelEndToEndTest : public testing::Test {
   void TearDown() override {
     handler_.reset();
     runtime_.reset();
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
   }
 
   void Start() {
@@ -104,7 +99,8 @@ class VpnChannelEndToEndTest : public testing::Test {
   std::string JournalPath() const { return RuntimeFolder() + "/proxy.snapshot"; }
 
   DevServerProcess server_;
-  std::string root_;
+  ferrowyn::testing::TempFolder folder_;
+  const std::string root_ = folder_.path();
   FakeProcessEnv env_;
   FakeKnownFolders known_folders_;
   FakeServiceManager services_;

@@ -67,7 +67,7 @@ class UiEnd {
 
  private:
   InProcessMessengerPair pair_;
-  MethodChannel channel_{&pair_.app_end(), kVpnChannelName};
+  MethodChannel channel_{&pair_.app_end(), vpn_channel::kChannelName};
   std::vector<std::string> received_;
 };
 

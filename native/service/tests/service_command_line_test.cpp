@@ -1,7 +1,6 @@
 // ferrowyn_service's --install and --remove end to end, through our service registry.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,17 +11,15 @@
 
 #include "native/platform/linux/service_registry_linux.h"
 #include "native/platform/process.h"
+#include "native/platform/tests/proc_scan.h"
+#include "native/platform/tests/temp_folder.h"
+#include "native/platform/tests/test_processes.h"
 
 namespace ferrowyn {
 namespace {
 
 class ServiceCommandLineTest : public ::testing::Test {
  protected:
-  static std::string MakeRoot() {
-    char pattern[] = "/tmp/ferrowyn-svc-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made != nullptr ? made : "";
-  }
   ServiceCommandLineTest() {
     std::filesystem::create_directories(root_ + "/pf/Ferrowyn");
     std::filesystem::create_directories(root_ + "/pd");
@@ -30,7 +27,11 @@ class ServiceCommandLineTest : public ::testing::Test {
   }
   ~ServiceCommandLineTest() override {
     Run(installed_, "--remove");
-    std::filesystem::remove_all(root_);
+    // The service's process ends a moment after it reported stopped, and before its folder goes.
+    for (uint32_t id : proc_scan::ProcessesNaming(installed_)) {
+      processes_.AddById(SystemProcessLauncher(), id);
+    }
+    EXPECT_TRUE(processes_.WaitAll(10000)) << "a process of the test still runs";
   }
 
   // The program's exit code (Linux keeps its low 8 bits).
@@ -42,15 +43,18 @@ class ServiceCommandLineTest : public ::testing::Test {
         {"FERROWYN_PROGRAM_FILES=" + root_ + "/pf", "FERROWYN_PROGRAM_DATA=" + root_ + "/pd",
          "FERROWYN_SCM_ROOT=" + root_ + "/scm",
          "FERROWYN_TUN_PIPE=Ferrowyn.CommandLineTest." + std::to_string(getpid())});
-    auto process = SystemProcessLauncher().StartWithEnvironment(options, environment);
+    auto process = launcher_.StartWithEnvironment(options, environment);
     EXPECT_TRUE(process);
     EXPECT_TRUE((*process)->Wait(60000));
     return (*process)->ExitCode().value();
   }
 
-  std::string root_ = MakeRoot();
-  std::string installed_ = root_ + "/pf/Ferrowyn/ferrowyn_service";
-  ServiceRegistry registry_{root_ + "/scm", SystemProcessLauncher()};
+  testing::TempFolder folder_;
+  const std::string root_ = folder_.path();
+  const std::string installed_ = root_ + "/pf/Ferrowyn/ferrowyn_service";
+  testing::TestProcesses processes_;  // ended before the folder goes
+  testing::TrackingLauncher launcher_{SystemProcessLauncher(), processes_};
+  ServiceRegistry registry_{root_ + "/scm", launcher_};
 };
 
 TEST_F(ServiceCommandLineTest, InstallStartsRemoveStopsAndDeletes) {
@@ -140,7 +144,8 @@ TEST_F(ServiceCommandLineTest, RemovingAServiceThatIgnoresStopGivesUpAfter20Seco
   ASSERT_TRUE(status) << "still registered";
   EXPECT_EQ(status->state, ServiceState::kRunning);
 
-  kill(static_cast<pid_t>(status->process_id), SIGKILL);  // so the clean-up's remove is quick
+  // So that the clean-up's remove is quick.
+  kill(static_cast<pid_t>(status->process_id), SIGKILL);
 }
 
 }  // namespace

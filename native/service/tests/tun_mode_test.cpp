@@ -4,7 +4,6 @@
 // Each test runs again inside a network namespace of its own, so the adapter, its route and the
 // pipe's name never reach the machine's.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -23,7 +22,10 @@
 #include "native/engine/tun_route_check.h"
 #include "native/platform/pipe_client.h"
 #include "native/platform/service_manager.h"
+#include "native/platform/process.h"
 #include "native/platform/tests/proc_scan.h"
+#include "native/platform/tests/temp_folder.h"
+#include "native/platform/tests/test_processes.h"
 #include "native/platform/user_settings_store.h"
 #include "native/platform/win_errors.h"
 #include "native/service/tests/line_child.h"
@@ -82,9 +84,8 @@ class TunModeTest : public ::testing::Test {
       return;
     }
     ASSERT_EQ(RunToEnd({"ip", "link", "set", "lo", "up"}, 5000), 0);
-    char pattern[] = "/tmp/ferrowyn-tun-mode-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    folder_ = std::make_unique<testing::TempFolder>();
+    root_ = folder_->path();
     install_root_ = root_ + "/pf/Ferrowyn";
     fs::create_directories(install_root_);
     fs::create_directories(root_ + "/pd");
@@ -120,17 +121,17 @@ class TunModeTest : public ::testing::Test {
     ASSERT_TRUE(status);
     ASSERT_EQ(status->state, ServiceState::kRunning);
     service_pid_ = status->process_id;
+    ASSERT_TRUE(processes_.AddById(SystemProcessLauncher(), service_pid_));
   }
 
   void TearDown() override {
-    if (!inside_) return;
+    if (!inside_ || root_.empty()) return;
     runner_.reset();
-    if (!root_.empty() && ServiceProgram("--remove") != 0 && service_pid_ != 0) {
-      kill(static_cast<pid_t>(service_pid_), SIGKILL);
-    }
+    EXPECT_EQ(ServiceProgram("--remove"), 0);
     devserver_.reset();
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
+    // Whatever still runs from the test's folders (the service, its mihomo) ends before they go.
+    for (uint32_t id : ProcessesNaming(root_)) processes_.AddById(SystemProcessLauncher(), id);
+    EXPECT_TRUE(processes_.WaitAll(10000)) << "a process of the test outlived the service";
   }
 
   // The outer run: the same test binary, filtered to this test, inside `unshare -n`.
@@ -222,6 +223,8 @@ class TunModeTest : public ::testing::Test {
   }
 
   bool inside_ = false;
+  std::unique_ptr<testing::TempFolder> folder_;  // goes last, after every process
+  testing::TestProcesses processes_;
   std::string root_;
   std::string install_root_;
   uint32_t service_pid_ = 0;

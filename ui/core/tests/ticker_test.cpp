@@ -1,0 +1,134 @@
+#include "ui/core/animation/ticker.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ui/core/testing/ticker_rig.h"
+
+namespace ferrowyn::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeAppLifecycle;
+using testing::FakeFrameSource;
+using testing::TickerRig;
+
+class TickerTest : public ::testing::Test {
+ protected:
+  Ticker::Subscription record() {
+    return ticker->subscribe([this](std::chrono::nanoseconds now) { seen.push_back(now); });
+  }
+
+  std::unique_ptr<TickerRig> rig = std::make_unique<TickerRig>();
+  FakeAppLifecycle& lifecycle = rig->lifecycle;
+  SettableMotionSettings& motion = rig->motion;
+  FakeFrameSource* frames = rig->frames;
+  Ticker* ticker = &rig->ticker;
+  std::vector<std::chrono::nanoseconds> seen;
+};
+
+TEST_F(TickerTest, RunsOnlyWhileSomethingSubscribes) {
+  EXPECT_FALSE(ticker->isRunning());
+  frames->advance(16ms);
+  EXPECT_EQ(frames->framesDelivered(), 0);
+
+  auto subscription = record();
+  EXPECT_TRUE(ticker->isRunning());
+  frames->advance(16ms);
+  frames->advance(16ms);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1] - seen[0], 16ms);
+
+  subscription.reset();
+  EXPECT_FALSE(ticker->isRunning());
+  frames->advance(16ms);
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(frames->framesDelivered(), 2);
+}
+
+struct Gate {
+  const char* name;
+  void (*set)(FakeAppLifecycle&, SettableMotionSettings&, bool open);
+};
+
+void PrintTo(const Gate& gate, std::ostream* out) { *out << gate.name; }
+
+std::string gateName(const ::testing::TestParamInfo<Gate>& gate) { return gate.param.name; }
+
+class TickerGateTest : public TickerTest, public ::testing::WithParamInterface<Gate> {};
+
+TEST_P(TickerGateTest, StopsWhileClosedAndItsTimeStandsStill) {
+  auto subscription = record();
+  frames->advance(16ms);
+  ASSERT_TRUE(ticker->isRunning());
+  const auto before = ticker->now();
+
+  GetParam().set(lifecycle, motion, false);
+  EXPECT_FALSE(ticker->isRunning());
+  frames->advance(5s);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(ticker->now(), before);
+
+  GetParam().set(lifecycle, motion, true);
+  EXPECT_TRUE(ticker->isRunning());
+  EXPECT_EQ(ticker->now(), before);
+  frames->advance(16ms);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1] - seen[0], 16ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, TickerGateTest,
+    ::testing::Values(
+        Gate{"Resumed", [](FakeAppLifecycle& l, SettableMotionSettings&, bool open) {
+               l.setResumed(open);
+             }},
+        Gate{"TickerMode", [](FakeAppLifecycle&, SettableMotionSettings& m, bool open) {
+               m.setTickerModeEnabled(open);
+             }},
+        Gate{"Animations", [](FakeAppLifecycle&, SettableMotionSettings& m, bool open) {
+               m.setAnimationsDisabled(!open);
+             }}),
+    gateName);
+
+TEST_F(TickerTest, DoesNotStartWhileAGateIsClosed) {
+  lifecycle.setResumed(false);
+  auto subscription = record();
+  EXPECT_FALSE(ticker->isRunning());
+  lifecycle.setResumed(true);
+  EXPECT_TRUE(ticker->isRunning());
+}
+
+TEST_F(TickerTest, SubscribersMayEndSubscriptionsDuringAFrame) {
+  Ticker::Subscription first;
+  Ticker::Subscription second;
+  int firstCalls = 0;
+  int secondCalls = 0;
+  first = ticker->subscribe([&](auto) {
+    ++firstCalls;
+    first.reset();
+    second.reset();
+  });
+  second = ticker->subscribe([&](auto) { ++secondCalls; });
+  frames->advance(16ms);
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_EQ(secondCalls, 0);
+  EXPECT_FALSE(ticker->isRunning());
+}
+
+TEST_F(TickerTest, ASubscriptionMayOutliveTheTicker) {
+  Ticker::Subscription subscription;
+  {
+    Ticker local(lifecycle, motion, std::make_unique<FakeFrameSource>());
+    subscription = local.subscribe([](auto) {});
+    EXPECT_TRUE(local.isRunning());
+  }
+  EXPECT_FALSE(subscription.isActive());
+  subscription.reset();
+}
+
+}  // namespace
+}  // namespace ferrowyn::ui
