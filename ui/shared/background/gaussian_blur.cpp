@@ -28,9 +28,18 @@ std::array<int, 3> boxRadii(double sigma) {
 }
 
 // One box pass along rows: every pixel becomes the mean of the 2r+1 pixels around it.
+// (sum + size / 2) / size without a division per pixel: sum * reciprocal, in 16-bit fixed point.
+struct MeanOf {
+  explicit MeanOf(int size) : reciprocal(static_cast<uint32_t>(std::lround(65536.0 / size))) {}
+  uchar operator()(int sum) const {
+    return static_cast<uchar>(std::min<uint32_t>((static_cast<uint32_t>(sum) * reciprocal + 32768) >> 16, 255));
+  }
+  uint32_t reciprocal;
+};
+
 void boxRows(uchar* bits, int width, int height, qsizetype stride, int r,
              std::vector<uchar>& line) {
-  const int size = 2 * r + 1;
+  const MeanOf mean(2 * r + 1);
   line.resize(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
     uchar* row = bits + y * stride;
@@ -40,7 +49,7 @@ void boxRows(uchar* bits, int width, int height, qsizetype stride, int r,
     for (int x = 0; x < width; ++x) {
       if (x + r < width) sum += line[x + r];
       if (x - r - 1 >= 0) sum -= line[x - r - 1];
-      row[x] = static_cast<uchar>((sum + size / 2) / size);
+      row[x] = mean(sum);
     }
   }
 }
@@ -48,7 +57,7 @@ void boxRows(uchar* bits, int width, int height, qsizetype stride, int r,
 // One box pass along columns, row by row with a running sum per column (cache friendly).
 void boxColumns(uchar* bits, int width, int height, qsizetype stride, int r,
                 std::vector<uchar>& copy, std::vector<int>& sums) {
-  const int size = 2 * r + 1;
+  const MeanOf mean(2 * r + 1);
   copy.assign(bits, bits + height * stride);
   sums.assign(static_cast<size_t>(width), 0);
   for (int y = 0; y < std::min(r, height); ++y) {
@@ -65,45 +74,53 @@ void boxColumns(uchar* bits, int width, int height, qsizetype stride, int r,
       for (int x = 0; x < width; ++x) sums[x] -= sub[x];
     }
     uchar* row = bits + y * stride;
-    for (int x = 0; x < width; ++x) row[x] = static_cast<uchar>((sums[x] + size / 2) / size);
+    for (int x = 0; x < width; ++x) row[x] = mean(sums[x]);
   }
 }
 
-// Exact separable Gaussian for small sigmas (radius at most 6 pixels).
+// Exact separable Gaussian for small sigmas (radius at most 6 pixels). Both passes walk the
+// rows in memory order.
 void kernelBlur(uchar* bits, int width, int height, qsizetype stride, double sigma) {
   const int radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
-  std::vector<int> weights(static_cast<size_t>(2 * radius + 1));
+  std::vector<double> raw(static_cast<size_t>(2 * radius + 1));
   double total = 0;
-  std::vector<double> raw(weights.size());
   for (int i = -radius; i <= radius; ++i) {
-    raw[i + radius] = std::exp(-(i * i) / (2.0 * sigma * sigma));
-    total += raw[i + radius];
+    raw[static_cast<size_t>(i + radius)] = std::exp(-(i * i) / (2.0 * sigma * sigma));
+    total += raw[static_cast<size_t>(i + radius)];
   }
-  constexpr int kOne = 1 << 14;
+  constexpr int kShift = 14;
+  std::vector<int> weights(raw.size());
   for (size_t i = 0; i < raw.size(); ++i)
-    weights[i] = static_cast<int>(std::lround(raw[i] / total * kOne));
-
-  const auto sample = [&](const uchar* data, int count, int step, int at) -> int {
-    int acc = 0;
-    for (int k = -radius; k <= radius; ++k) {
-      const int i = at + k;
-      if (i >= 0 && i < count) acc += weights[k + radius] * data[i * step];
-    }
-    return std::clamp((acc + kOne / 2) >> 14, 0, 255);
+    weights[i] = static_cast<int>(std::lround(raw[i] / total * (1 << kShift)));
+  const auto store = [](int acc) {
+    return static_cast<uchar>(std::clamp((acc + (1 << (kShift - 1))) >> kShift, 0, 255));
   };
 
-  std::vector<uchar> line(static_cast<size_t>(std::max(width, height)));
+  // Along the rows, through a line padded with zeros.
+  std::vector<uchar> padded(static_cast<size_t>(width + 2 * radius), 0);
   for (int y = 0; y < height; ++y) {
     uchar* row = bits + y * stride;
-    std::copy(row, row + width, line.begin());
-    for (int x = 0; x < width; ++x) row[x] = static_cast<uchar>(sample(line.data(), width, 1, x));
+    std::copy(row, row + width, padded.begin() + radius);
+    for (int x = 0; x < width; ++x) {
+      const uchar* window = padded.data() + x;
+      int acc = 0;
+      for (size_t k = 0; k < weights.size(); ++k) acc += weights[k] * window[k];
+      row[x] = store(acc);
+    }
   }
+  // Along the columns: each output row sums the rows around it.
   std::vector<uchar> copy(bits, bits + height * stride);
+  std::vector<int> acc(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 0);
+    for (int k = -radius; k <= radius; ++k) {
+      if (y + k < 0 || y + k >= height) continue;
+      const uchar* src = copy.data() + (y + k) * stride;
+      const int weight = weights[static_cast<size_t>(k + radius)];
+      for (int x = 0; x < width; ++x) acc[static_cast<size_t>(x)] += weight * src[x];
+    }
     uchar* row = bits + y * stride;
-    for (int x = 0; x < width; ++x)
-      row[x] = static_cast<uchar>(
-          sample(copy.data() + x, height, static_cast<int>(stride), y));
+    for (int x = 0; x < width; ++x) row[x] = store(acc[static_cast<size_t>(x)]);
   }
 }
 

@@ -198,6 +198,108 @@ void ShanshuiPainter::prepare(QSize size, qreal devicePixelRatio) {
   shared.reflection = washOf(shoreReflection(logical), canvas, devicePixelRatio, 6);
   _still = stillLayers(size, devicePixelRatio, 0, shared);
   _clear = stillLayers(size, devicePixelRatio, 1, shared);
+
+  _birds.clear();
+  for (int i = 0; i < kWaterLineCount; ++i) {
+    // Each line is one brush stroke: it comes in and goes out thin instead of being ruled.
+    // Only its start moves, so it is drawn once, anchored at its start's whole pixel.
+    const QPointF start = waterLineStart(i, logical, 0, 0);
+    const QPointF anchor(std::floor(start.x()), start.y());
+    const QPainterPath line = waterLine(i, logical, anchor);
+    const QRect bounds = (QTransform::fromScale(devicePixelRatio, devicePixelRatio)
+                              .map(line)
+                              .boundingRect()
+                              .adjusted(-2, -2, 2, 2))
+                             .toAlignedRect();
+    Sprite& sprite = _waterLines[static_cast<size_t>(i)];
+    sprite.image = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    sprite.image.fill(Qt::transparent);
+    sprite.offset = bounds.topLeft() - (QPointF(anchor) * devicePixelRatio).toPoint();
+    QPainter painter(&sprite.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-bounds.topLeft());
+    painter.scale(devicePixelRatio, devicePixelRatio);
+    const QRectF span = line.boundingRect();
+    QColor ink = waterLineColor();
+    QColor faded = ink;
+    faded.setAlpha(0);
+    QLinearGradient taper(span.left(), 0, span.right(), 0);
+    taper.setColorAt(0, faded);
+    taper.setColorAt(0.18, ink);
+    taper.setColorAt(0.7, ink);
+    taper.setColorAt(1, faded);
+    painter.setPen(QPen(QBrush(taper), 1));
+    painter.drawPath(line);
+    painter.end();
+    sprite.image.setDevicePixelRatio(devicePixelRatio);
+  }
+}
+
+namespace {
+// The wing heights a bird's pictures are made for: 0.7 ± 0.28 in 16 steps each way.
+constexpr int kLiftSteps = 16;
+int liftStep(double lift) {
+  return std::clamp(static_cast<int>(std::lround((lift - 0.7) / 0.28 * kLiftSteps)), -kLiftSteps,
+                    kLiftSteps);
+}
+double liftOf(int step) { return 0.7 + 0.28 * step / kLiftSteps; }
+}  // namespace
+
+const ShanshuiPainter::Sprite& ShanshuiPainter::_birdSprite(int bird, double halfSpan,
+                                                           int liftIndex, int halfX, int halfY) {
+  const int key = ((bird * (2 * kLiftSteps + 1) + liftIndex + kLiftSteps) * 2 + halfX) * 2 + halfY;
+  auto found = _birds.find(key);
+  if (found != _birds.end()) return found->second;
+  const double dpr = _devicePixelRatio;
+  // Device pixels: the bird's centre sits at (pad + span + halfX / 2, top + halfY / 2).
+  const double span = halfSpan * dpr;
+  const double lift = liftOf(liftIndex);
+  const int pad = static_cast<int>(std::ceil(kBirdStrokeWidth * dpr)) + 1;
+  const int top = static_cast<int>(std::ceil(0.5 * lift * span)) + pad;
+  const QPointF centre(pad + std::ceil(span) + 0.5 * halfX, top + 0.5 * halfY);
+  Sprite sprite;
+  sprite.image = QImage(static_cast<int>(2 * std::ceil(span)) + 2 * pad + 1, top + pad + 1,
+                        QImage::Format_ARGB32_Premultiplied);
+  sprite.image.fill(Qt::transparent);
+  sprite.offset = QPoint(-(pad + static_cast<int>(std::ceil(span))), -top);
+  QPainter painter(&sprite.image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(inkColor(), kBirdStrokeWidth * dpr, Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+  painter.drawPath(wings(centre, span, lift));
+  painter.end();
+  sprite.image.setDevicePixelRatio(dpr);
+  return _birds.emplace(key, std::move(sprite)).first->second;
+}
+
+void ShanshuiPainter::_drawBirds(QPainter& painter, double c, double p) {
+  const double dpr = _devicePixelRatio;
+  for (const Bird& bird : birds(QSizeF(_size), c, p)) {
+    // The centre rounded to half device pixels: the whole part places the picture, the half
+    // picks the picture drawn half a pixel over.
+    const long halvesX = std::lround(bird.centre.x() * dpr * 2);
+    const long halvesY = std::lround(bird.centre.y() * dpr * 2);
+    const Sprite& sprite = _birdSprite(bird.index, bird.halfSpan, liftStep(bird.lift),
+                                       static_cast<int>(halvesX & 1), static_cast<int>(halvesY & 1));
+    const QPoint at(static_cast<int>(halvesX >> 1), static_cast<int>(halvesY >> 1));
+    painter.setOpacity(bird.opacity);
+    painter.drawImage(QPointF(at + sprite.offset) / dpr, sprite.image);
+  }
+  painter.setOpacity(1);
+}
+
+void ShanshuiPainter::_drawWaterLines(QPainter& painter, double c, double p) {
+  const double dpr = _devicePixelRatio;
+  painter.setOpacity(waterLineOpacity(c));
+  for (int i = 0; i < kWaterLineCount; ++i) {
+    const QPointF start = waterLineStart(i, QSizeF(_size), c, p);
+    const Sprite& sprite = _waterLines[static_cast<size_t>(i)];
+    const QPoint at(static_cast<int>(std::lround(std::floor(start.x()) * dpr)),
+                    static_cast<int>(std::lround(start.y() * dpr)));
+    painter.drawImage(QPointF(at + sprite.offset) / dpr, sprite.image);
+  }
+  painter.setOpacity(1);
 }
 
 void ShanshuiPainter::paint(QPainter& painter, QSize size, qreal devicePixelRatio, double c,
@@ -221,34 +323,8 @@ void ShanshuiPainter::paint(QPainter& painter, QSize size, qreal devicePixelRati
   }
 
   const QSizeF logical(size);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(Qt::NoBrush);
-  if (QRectF(target).intersects(birdArea(logical))) {
-    QColor ink = inkColor();
-    for (const Bird& bird : birds(logical, c, p)) {
-      ink.setAlphaF(static_cast<float>(bird.opacity));
-      painter.setPen(QPen(ink, kBirdStrokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      painter.drawPath(bird.path);
-    }
-  }
-  if (QRectF(target).intersects(waterLineArea(logical))) {
-    // Each line is one brush stroke: it comes in and goes out thin instead of being ruled.
-    const QPainterPath lines = waterLines(logical, c, p);
-    QColor line = waterLineColor();
-    line.setAlphaF(static_cast<float>(waterLineOpacity(c)));
-    QColor faded = line;
-    faded.setAlpha(0);
-    for (const QPolygonF& stroke : lines.toSubpathPolygons()) {
-      const QRectF span = stroke.boundingRect();
-      QLinearGradient taper(span.left(), 0, span.right(), 0);
-      taper.setColorAt(0, faded);
-      taper.setColorAt(0.18, line);
-      taper.setColorAt(0.7, line);
-      taper.setColorAt(1, faded);
-      painter.setPen(QPen(QBrush(taper), 1));
-      painter.drawPolyline(stroke);
-    }
-  }
+  if (QRectF(target).intersects(birdArea(logical))) _drawBirds(painter, c, p);
+  if (QRectF(target).intersects(waterLineArea(logical))) _drawWaterLines(painter, c, p);
   painter.restore();
 }
 

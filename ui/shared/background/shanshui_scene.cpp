@@ -129,38 +129,55 @@ std::vector<Bird> birds(QSizeF size, double c, double p) {
   const double h = size.height();
   const double g = kTwoPi * p;
   std::vector<Bird> result;
-  for (const BirdSpec& bird : kBirds) {
+  for (int i = 0; i < static_cast<int>(std::size(kBirds)); ++i) {
+    const BirdSpec& bird = kBirds[i];
     const double opacity =
         bird.group == 0 ? std::clamp(0.34 + 0.22 * c, 0.0, 1.0) : 0.3 * c;
     if (opacity <= 0.001) continue;
     const double x = bird.x * w + 0.1 * c * w * std::sin(g + bird.phase);
     const double y = bird.y * h + 0.012 * c * h * std::sin(1.4 * bird.phase + 1.3 * g);
-    const double s = 0.02 * w * bird.size;
-    const double lift = (0.7 + 0.28 * c * std::sin(bird.phase + 8 * g)) * s;
-    QPainterPath wings;
-    wings.moveTo(x - s, y);
-    wings.quadTo(x - 0.4 * s, y - lift, x, y);
-    wings.quadTo(x + 0.4 * s, y - lift, x + s, y);
-    result.push_back({wings, opacity});
+    result.push_back({i, QPointF(x, y), 0.02 * w * bird.size,
+                      0.7 + 0.28 * c * std::sin(bird.phase + 8 * g), opacity});
   }
   return result;
 }
 
-QPainterPath waterLines(QSizeF size, double c, double p) {
+QPainterPath wings(QPointF centre, double halfSpan, double lift) {
+  const double x = centre.x();
+  const double y = centre.y();
+  const double s = halfSpan;
+  QPainterPath path;
+  path.moveTo(x - s, y);
+  path.quadTo(x - 0.4 * s, y - lift * s, x, y);
+  path.quadTo(x + 0.4 * s, y - lift * s, x + s, y);
+  return path;
+}
+
+QPointF waterLineStart(int i, QSizeF size, double c, double p) {
   const double w = size.width();
-  const double h = size.height();
+  const double margin = (0.16 + 0.02 * i) * w;
+  return {margin + 0.02 * c * w * std::sin(0.9 * i + kTwoPi * p), (0.66 + 0.075 * i) * size.height()};
+}
+
+QPainterPath waterLine(int i, QSizeF size, QPointF start) {
+  const double w = size.width();
   const double step = 0.14 * w;
-  QPainterPath lines;
-  for (int i = 0; i < 4; ++i) {
-    const double margin = (0.16 + 0.02 * i) * w;
-    QPointF at(margin + 0.02 * c * w * std::sin(0.9 * i + kTwoPi * p), (0.66 + 0.075 * i) * h);
-    lines.moveTo(at);
-    // A small tolerance, so that a line whose steps end exactly at the far margin stops there.
-    for (double covered = margin; covered < w - margin - 1e-6; covered += step) {
-      lines.quadTo(at + QPointF(0.5 * step, -3.5), at + QPointF(step, 0));
-      at += QPointF(step, 0);
-    }
+  const double margin = (0.16 + 0.02 * i) * w;
+  QPainterPath line;
+  line.moveTo(start);
+  QPointF at = start;
+  // A small tolerance, so that a line whose steps end exactly at the far margin stops there.
+  for (double covered = margin; covered < w - margin - 1e-6; covered += step) {
+    line.quadTo(at + QPointF(0.5 * step, -3.5), at + QPointF(step, 0));
+    at += QPointF(step, 0);
   }
+  return line;
+}
+
+QPainterPath waterLines(QSizeF size, double c, double p) {
+  QPainterPath lines;
+  for (int i = 0; i < kWaterLineCount; ++i)
+    lines.addPath(waterLine(i, size, waterLineStart(i, size, c, p)));
   return lines;
 }
 

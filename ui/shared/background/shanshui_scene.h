@@ -48,14 +48,23 @@ QPainterPath trees(QSizeF size);
 QPainterPath shoreReflection(QSizeF size);
 
 struct Bird {
-  QPainterPath path;
+  int index = 0;      // in the table of seven
+  QPointF centre;
+  double halfSpan = 0;
+  double lift = 0;    // the wing curves' control height, as a share of the half-span
   double opacity = 0;
 };
-// The birds that are visible (opacity above 0.001), each two wing curves.
+// The birds that are visible (opacity above 0.001).
 std::vector<Bird> birds(QSizeF size, double c, double p);
+// A bird's two wing curves.
+QPainterPath wings(QPointF centre, double halfSpan, double lift);
 constexpr double kBirdStrokeWidth = 1.4;
 
-// The four water lines.
+constexpr int kWaterLineCount = 4;
+// Where water line i starts; the line's shape from there does not depend on c or p.
+QPointF waterLineStart(int i, QSizeF size, double c, double p);
+QPainterPath waterLine(int i, QSizeF size, QPointF start);
+// All four water lines.
 QPainterPath waterLines(QSizeF size, double c, double p);
 double waterLineOpacity(double c);
 
