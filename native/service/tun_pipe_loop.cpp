@@ -12,20 +12,24 @@ void ReleaseForSuspend(TunServiceSignals& signals, TunSessionSupervisor& session
 
 }  // namespace
 
-uint32_t RunTunPipeLoop(PipeServer& pipe_server, TunServiceSignals& signals,
-                        TunSessionSupervisor& session) {
+uint32_t RunTunPipeLoop(PipeServer& pipe_server, std::unique_ptr<PipeInstance> first,
+                        TunServiceSignals& signals, TunSessionSupervisor& session) {
+  std::unique_ptr<PipeInstance> instance = std::move(first);
   while (!signals.stop_requested()) {
     session.Supervise();
-    auto instance = pipe_server.CreateInstance();
     if (!instance) {
-      return instance.error();
+      auto created = pipe_server.CreateInstance();
+      if (!created) {
+        return created.error();
+      }
+      instance = std::move(created).value();
     }
     std::unique_ptr<PipeServerConnection> client;
     while (!client && !signals.stop_requested()) {
       if (signals.suspend_requested()) {
         ReleaseForSuspend(signals, session);
       }
-      auto waited = (*instance)->WaitForClient(kWaitSliceMs);
+      auto waited = instance->WaitForClient(kWaitSliceMs);
       session.Supervise();
       if (waited) {
         client = std::move(waited).value();
@@ -38,6 +42,8 @@ uint32_t RunTunPipeLoop(PipeServer& pipe_server, TunServiceSignals& signals,
       session.Serve(*client);
     }
     // The client and then the instance go: until the next pass creates it, there is no pipe.
+    client.reset();
+    instance.reset();
   }
   return win::kSuccess;
 }

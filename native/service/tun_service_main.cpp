@@ -33,6 +33,14 @@ void TunServiceMain(ServiceHost& host, TunServiceDeps& deps) {
     fail_start();
     return;
   }
+  // The pipe exists before running is reported, so a client that trusts running finds it. A
+  // service that cannot create it never runs: it stops with the pipe's error.
+  auto first_instance = pipe_server->CreateInstance();
+  if (!first_instance) {
+    engine.reset();
+    host.ReportStatus(TunServiceStatus(ServiceState::kStopped, first_instance.error()));
+    return;
+  }
   uint32_t exit_code = win::kSuccess;
   {
     TunSessionSupervisor session({*engine, deps.launcher, deps.clock, deps.start_health_check,
@@ -40,7 +48,8 @@ void TunServiceMain(ServiceHost& host, TunServiceDeps& deps) {
                                                        kRunnerProgramName)});
     host.ReportStatus(TunServiceStatus(ServiceState::kRunning, win::kSuccess));
     if (!signals->stop_requested()) {
-      exit_code = RunTunPipeLoop(*pipe_server, *signals, session);
+      exit_code =
+          RunTunPipeLoop(*pipe_server, std::move(first_instance).value(), *signals, session);
     }
     session.Release();
     session.FinishHealthCheck();

@@ -25,9 +25,9 @@ struct TunServiceDeps {
 };
 
 // The service main: registers the control handler, prepares the data folder, builds the engine,
-// reports running and serves the pipe until stopped; then releases the session and reports
-// stopped. Exit codes: 5 when the start fails; the pipe's error when no instance of it can be
-// created; 0 otherwise.
+// creates the pipe, reports running and serves the pipe until stopped; then releases the session
+// and reports stopped. Exit codes: 5 when the start fails; the pipe's error when no instance of
+// it can be created (at the start: without ever reporting running); 0 otherwise.
 void TunServiceMain(ServiceHost& host, TunServiceDeps& deps);
 
 }  // namespace ferrowyn

@@ -304,10 +304,11 @@ TEST_F(EngineSystemProxy, JournalPathUnavailable) {
   EXPECT_EQ(store_.MutatingCalls(), 0u) << "no setting changes before the journal exists";
   EXPECT_EQ(Current(), kCorp);
 
-  env_.SetVariable("LOCALAPPDATA", "/" + std::string(258, 'l'));
+  std::string long_folder(259, 'l');  // "/" and 258 letters
+  long_folder[0] = '/';
+  env_.SetVariable("LOCALAPPDATA", long_folder);
   SystemProxy fits(store_, files_, env_);
-  EXPECT_EQ(fits.ProxyJournalPath(),
-            "/" + std::string(258, 'l') + "/Ferrowyn/runtime/proxy.snapshot");
+  EXPECT_EQ(fits.ProxyJournalPath(), long_folder + "/Ferrowyn/runtime/proxy.snapshot");
 }
 
 TEST_F(EngineSystemProxy, ApplyRefusals) {

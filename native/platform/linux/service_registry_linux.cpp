@@ -211,7 +211,8 @@ OsStatus ServiceRegistry::StartService(const std::string& name) {
   ProcessStartOptions options;
   options.program = command.front();
   options.arguments.assign(command.begin() + 1, command.end());
-  options.working_directory = "/";
+  // Not = "/": GCC 12 at -O3 warns falsely (-Wrestrict) on that assignment.
+  options.working_directory = std::string(1, '/');
   // Held until the start-pending status names it, so the service's own reports come later.
   options.suspended = true;
   auto process = launcher_.StartWithEnvironment(

@@ -1,9 +1,11 @@
 #include "native/service/tun_service_main.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "native/engine/tun_reply.h"
@@ -15,6 +17,7 @@
 #include "native/platform/fakes/fake_secure_dir.h"
 #include "native/platform/fakes/fake_service_host.h"
 #include "native/platform/pipe_client.h"
+#include "native/platform/process_env.h"
 #include "native/service/tests/fake_tun_engine.h"
 
 namespace ferrowyn {
@@ -24,8 +27,32 @@ using testing::FakeTunEngine;
 
 std::string UniquePipeName() {
   static int counter = 0;
-  return "Ferrowyn.ServiceMainTest." + std::to_string(getpid()) + "." + std::to_string(counter++);
+  return "Ferrowyn.ServiceMainTest." + std::to_string(SystemProcessEnv().ProcessId()) + "." +
+         std::to_string(counter++);
 }
+
+// The manager's side, which also looks for the pipe at the moment the service reports running,
+// as a client that trusts that report would.
+class PipeWatchingHost : public FakeServiceHost {
+ public:
+  explicit PipeWatchingHost(std::string pipe_name) : pipe_name_(std::move(pipe_name)) {}
+
+  OsStatus ReportStatus(const ServiceStatusReport& status) override {
+    if (status.state == ServiceState::kRunning) {
+      // The service's thread is here, not waiting for clients: a pipe that exists answers busy.
+      auto opened = SystemPipeClient().Open(pipe_name_, 0);
+      pipe_at_running_ = opened ? win::kSuccess : opened.error();
+    }
+    return FakeServiceHost::ReportStatus(status);
+  }
+
+  // How opening the pipe went when running was reported.
+  std::optional<uint32_t> pipe_at_running() const { return pipe_at_running_; }
+
+ private:
+  const std::string pipe_name_;
+  std::atomic<std::optional<uint32_t>> pipe_at_running_;
+};
 
 // The service main on its own thread with fakes around it and the real pipe.
 class TunServiceMainTest : public ::testing::Test {
@@ -44,7 +71,7 @@ class TunServiceMainTest : public ::testing::Test {
                 return done.get_future();
               }} {
     // This test process is the client: it passes as InstallRoot's runner.
-    launcher_.AddProcess(static_cast<uint32_t>(getpid()))
+    launcher_.AddProcess(SystemProcessEnv().ProcessId())
         ->SetImagePath(OsResult<std::string>::Ok("/fake/ProgramFiles/Ferrowyn/oarlight"));
   }
 
@@ -111,13 +138,15 @@ class TunServiceMainTest : public ::testing::Test {
   std::unique_ptr<FakeTunEngine> engine_owner_ = std::make_unique<FakeTunEngine>();
   FakeTunEngine* engine_ = engine_owner_.get();  // outlives every service main
   TunServiceDeps deps_;
-  FakeServiceHost host_;
+  PipeWatchingHost host_{pipe_name_};
   std::thread thread_;
 };
 
 TEST_F(TunServiceMainTest, RunsUntilStoppedAndReportsEachStep) {
   Start();
   ASSERT_TRUE(WaitForReport(ServiceState::kRunning));
+  EXPECT_EQ(host_.pipe_at_running(), win::kPipeBusy)
+      << "the pipe exists when running is reported (busy: the service is still reporting)";
   EXPECT_EQ(host_.reports().front().controls_accepted, 0x45u);
   EXPECT_TRUE(secure_dir_.exists("/fake/ProgramData/FerrowynTun"));
   EXPECT_EQ(Exchange(MakeTunRequest(TunCommand::kStatus)).error, 0u);
@@ -179,11 +208,9 @@ TEST_F(TunServiceMainTest, APipeHeldByAnotherServerStopsTheServiceWithItsError) 
   ASSERT_TRUE(held);
   TunServiceMain(host_, deps_);
   const auto reports = host_.reports();
-  ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[0].state, ServiceState::kRunning);
-  EXPECT_EQ(reports[1].state, ServiceState::kStopped);
-  EXPECT_EQ(reports[1].win32_exit_code, win::kAccessDenied);
-  EXPECT_GE(engine_->disconnect_count(), 1) << "the shutdown releases the session";
+  ASSERT_EQ(reports.size(), 1u) << "a service without its pipe never reports running";
+  EXPECT_EQ(reports[0].state, ServiceState::kStopped);
+  EXPECT_EQ(reports[0].win32_exit_code, win::kAccessDenied);
 }
 
 }  // namespace

@@ -6,8 +6,7 @@
 
 #include "ui/core/errors/app_exception.h"
 #include "ui/core/network/api_envelope.h"
-#include "ui/core/network/api_url.h"
-#include "ui/core/network/http_errors.h"
+#include "ui/core/network/api_failures.h"
 #include "ui/core/storage/secure_store_error.h"
 
 namespace ferrowyn::ui {
@@ -16,8 +15,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using RestoreResult = Result<std::optional<AuthSession>>;
 
-constexpr std::chrono::seconds kTimeout{15};
-
 const QString kRestoring = QStringLiteral("restoring your session");
 const QString kRefreshing = QStringLiteral("refreshing your session");
 const QString kSigningOut = QStringLiteral("signing out");
@@ -25,14 +22,23 @@ const QString kSigningIn = QStringLiteral("signing in");
 const QString kCreatingAccount = QStringLiteral("creating your account");
 const QString kRequestingCode = QStringLiteral("requesting your registration code");
 
-AppException malformedRefresh() {
-  return AppException(AppExceptionType::unexpected, QStringLiteral("Malformed refresh response."));
+const QString kMePath = QStringLiteral("/api/v1/me");
+const QString kRefreshPath = QStringLiteral("/api/v1/auth/refresh");
+const QString kLogoutPath = QStringLiteral("/api/v1/auth/logout");
+
+const QString kAccountServiceUnreachable = QStringLiteral("Failed to reach the account service.");
+const NetworkFailureTexts kRestoreFailures{kAccountServiceUnreachable, kAccountServiceUnreachable};
+const NetworkFailureTexts kRegistrationCodeFailures{
+    QStringLiteral("Timed out while requesting your registration code."),
+    QStringLiteral("Failed to reach the registration service.")};
+
+NetworkFailureTexts authenticationFailures(const QString& action) {
+  return {QStringLiteral("Timed out while ") + action + QLatin1Char('.'),
+          kAccountServiceUnreachable};
 }
 
-AppException unreachableAccountService(std::exception_ptr cause) {
-  return AppException(AppExceptionType::network,
-                      QStringLiteral("Failed to reach the account service."), std::nullopt,
-                      std::nullopt, std::move(cause));
+AppException malformedRefresh() {
+  return AppException(AppExceptionType::unexpected, QStringLiteral("Malformed refresh response."));
 }
 
 Json parseStored(const QString& text) { return Json::parse(text.toStdString()); }
@@ -60,10 +66,7 @@ AuthSession sessionFrom(const Json& decoded) {
 
 AuthRepository::AuthRepository(SecureStore& store, InstallationIdentity& identity, Clock& clock,
                                QString apiBaseUrl)
-    : _http(clock, kTimeout),
-      _store(store),
-      _identity(identity),
-      _apiBaseUrl(std::move(apiBaseUrl)) {}
+    : _api(clock, std::move(apiBaseUrl)), _store(store), _identity(identity) {}
 
 // ---- queued operations ----
 
@@ -139,22 +142,16 @@ QCoro::Task<RestoreResult> AuthRepository::_restore() {
   SessionTokens inUse = *stored;
   bool forget = false;
   std::optional<AppException> apiError;
-  std::exception_ptr otherError;
+  std::optional<AppException> otherError;
   try {
-    HttpResponse me = co_await _getMe(inUse.accessToken);
-    if (me.status == 401) {
-      const std::optional<SessionTokens> refreshed = co_await _tryRefresh(inUse.refreshToken);
-      if (!refreshed) {
-        forget = true;
-      } else {
-        co_await _writeTokens(*refreshed);
-        inUse = *refreshed;
-        me = co_await _getMe(inUse.accessToken);
-      }
-    }
-    if (!forget) {
-      const CurrentUser user = CurrentUser::fromJson(ApiEnvelope::dataObject(
-          ApiEnvelope::ensureSuccess(me.status, me.body.toStdString(), kRestoring)));
+    const std::optional<SignedInAnswer> me =
+        co_await _sendSignedIn(ApiRequest::get(kMePath), inUse, kRefreshing);
+    if (!me) {
+      forget = true;
+    } else {
+      inUse = me->tokens;
+      const CurrentUser user = CurrentUser::fromJson(
+          ApiEnvelope::dataObject(ApiClient::decode(me->response, kRestoring)));
       co_await _writeUser(user);
       co_return Success<std::optional<AuthSession>>{AuthSession{user, inUse}};
     }
@@ -165,7 +162,7 @@ QCoro::Task<RestoreResult> AuthRepository::_restore() {
       apiError = e;
     }
   } catch (...) {
-    otherError = std::current_exception();
+    otherError = networkFailure(std::current_exception(), kRestoreFailures);
   }
 
   if (forget) {
@@ -173,7 +170,7 @@ QCoro::Task<RestoreResult> AuthRepository::_restore() {
       co_await _clear();
       co_return Success<std::optional<AuthSession>>{std::nullopt};
     } catch (...) {
-      otherError = std::current_exception();
+      otherError = networkFailure(std::current_exception(), kRestoreFailures);
     }
   }
   if (apiError) {
@@ -181,14 +178,22 @@ QCoro::Task<RestoreResult> AuthRepository::_restore() {
     if (cached) co_return Success<std::optional<AuthSession>>{AuthSession{*cached, inUse}};
     co_return Failure{*apiError};
   }
-  co_return Failure{unreachableAccountService(otherError)};
+  co_return Failure{*otherError};
 }
 
-QCoro::Task<std::optional<SessionTokens>> AuthRepository::_tryRefresh(QString refreshToken) {
-  const HttpResponse answer = co_await _postRefresh(std::move(refreshToken));
-  if (answer.status == 401 || answer.status == 403) co_return std::nullopt;
-  co_return tokensFromRefresh(
-      ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), kRefreshing));
+QCoro::Task<std::optional<AuthRepository::SignedInAnswer>> AuthRepository::_sendSignedIn(
+    ApiRequest request, SessionTokens tokens, QString refreshAction) {
+  HttpResponse answer = co_await _api.send(ApiRequest(request).withBearer(tokens.accessToken));
+  if (answer.status == 401) {
+    Json body;
+    body["refresh_token"] = tokens.refreshToken.toStdString();
+    const HttpResponse refresh = co_await _api.send(ApiRequest::post(kRefreshPath, body));
+    if (refresh.status == 401 || refresh.status == 403) co_return std::nullopt;
+    tokens = tokensFromRefresh(ApiClient::decode(refresh, refreshAction));
+    co_await _writeTokens(tokens);
+    answer = co_await _api.send(std::move(request).withBearer(tokens.accessToken));
+  }
+  co_return SignedInAnswer{answer, tokens};
 }
 
 // ---- sign-in and registration ----
@@ -219,25 +224,16 @@ QCoro::Task<Result<AuthSession>> AuthRepository::_authenticate(
   body["device_name"] = "windows 设备";
 
   bool pairStored = false;
-  std::optional<AppException> apiError;
-  std::exception_ptr otherError;
-  bool timedOut = false;
+  std::optional<AppException> failure;
   try {
-    const HttpResponse answer =
-        co_await _http.send(HttpRequest::json("POST", apiUrl(_apiBaseUrl, path), body));
     const AuthSession session =
-        sessionFrom(ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), action));
+        sessionFrom(co_await _api.fetch(ApiRequest::post(path, body), action));
     co_await _writeTokens(session.tokens);
     pairStored = true;
     co_await _writeUser(session.user);
     co_return Success<AuthSession>{session};
-  } catch (const AppException& e) {
-    apiError = e;
-  } catch (const HttpTimeoutError&) {
-    otherError = std::current_exception();
-    timedOut = true;
   } catch (...) {
-    otherError = std::current_exception();
+    failure = networkFailure(std::current_exception(), authenticationFailures(action));
   }
   if (pairStored) {
     // A half-stored session must not sign the user in at the next start.
@@ -246,38 +242,21 @@ QCoro::Task<Result<AuthSession>> AuthRepository::_authenticate(
     } catch (...) {
     }
   }
-  if (apiError) co_return Failure{*apiError};
-  if (timedOut) {
-    co_return Failure{AppException(AppExceptionType::network,
-                                   QStringLiteral("Timed out while ") + action + QLatin1Char('.'),
-                                   std::nullopt, std::nullopt, otherError)};
-  }
-  co_return Failure{unreachableAccountService(otherError)};
+  co_return Failure{*failure};
 }
 
 QCoro::Task<Result<void>> AuthRepository::_requestRegistrationCode(QString email) {
   Json body;
   body["email"] = email.toStdString();
-  std::exception_ptr otherError;
-  bool timedOut = false;
   try {
-    const HttpResponse answer = co_await _http.send(HttpRequest::json(
-        "POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/registration-code")), body));
-    ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), kRequestingCode);
-    co_return Success<void>{};
+    co_await reportingFailures(
+        kRegistrationCodeFailures,
+        _api.fetch(ApiRequest::post(QStringLiteral("/api/v1/auth/registration-code"), body),
+                   kRequestingCode));
   } catch (const AppException& e) {
     co_return Failure{e};
-  } catch (const HttpTimeoutError&) {
-    otherError = std::current_exception();
-    timedOut = true;
-  } catch (...) {
-    otherError = std::current_exception();
   }
-  co_return Failure{
-      AppException(AppExceptionType::network,
-                   timedOut ? QStringLiteral("Timed out while requesting your registration code.")
-                            : QStringLiteral("Failed to reach the registration service."),
-                   std::nullopt, std::nullopt, otherError)};
+  co_return Success<void>{};
 }
 
 // ---- sign-out ----
@@ -288,21 +267,11 @@ QCoro::Task<void> AuthRepository::_signOut() {
     co_await _clear();
     co_return;
   }
-  HttpResponse answer = co_await _revoke(stored->accessToken);
-  if (answer.status == 401) {
-    const HttpResponse refresh = co_await _postRefresh(stored->refreshToken);
-    if (refresh.status == 401 || refresh.status == 403) {
-      co_await _clear();
-      co_return;
-    }
-    const SessionTokens renewed = tokensFromRefresh(
-        ApiEnvelope::ensureSuccess(refresh.status, refresh.body.toStdString(), kSigningOut));
-    co_await _writeTokens(renewed);
-    answer = co_await _revoke(renewed.accessToken);
-  }
-  // A logout refused with 403 means the session is already gone on the server.
-  if (answer.status != 403)
-    ApiEnvelope::ensureSuccess(answer.status, answer.body.toStdString(), kSigningOut);
+  const std::optional<SignedInAnswer> logout =
+      co_await _sendSignedIn(ApiRequest::post(kLogoutPath), *stored, kSigningOut);
+  // A refused refresh, or a logout refused with 403, means the session is already gone on the
+  // server.
+  if (logout && logout->response.status != 403) ApiClient::decode(logout->response, kSigningOut);
   co_await _clear();
 }
 
@@ -339,26 +308,6 @@ QCoro::Task<void> AuthRepository::_writeUser(CurrentUser user) {
 QCoro::Task<void> AuthRepository::_clear() {
   co_await _store.remove(kTokensKey);
   co_await _store.remove(kUserKey);
-}
-
-// ---- requests ----
-
-QCoro::Task<HttpResponse> AuthRepository::_getMe(QString accessToken) {
-  HttpRequest request{"GET", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/me")), {}, std::nullopt};
-  return _http.send(std::move(request).withBearer(accessToken));
-}
-
-QCoro::Task<HttpResponse> AuthRepository::_postRefresh(QString refreshToken) {
-  Json body;
-  body["refresh_token"] = refreshToken.toStdString();
-  return _http.send(
-      HttpRequest::json("POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/refresh")), body));
-}
-
-QCoro::Task<HttpResponse> AuthRepository::_revoke(QString accessToken) {
-  HttpRequest request{
-      "POST", apiUrl(_apiBaseUrl, QStringLiteral("/api/v1/auth/logout")), {}, std::nullopt};
-  return _http.send(std::move(request).withBearer(accessToken));
 }
 
 }  // namespace ferrowyn::ui

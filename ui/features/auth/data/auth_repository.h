@@ -6,7 +6,7 @@
 
 #include "ui/core/async/serial_queue.h"
 #include "ui/core/device/installation_identity.h"
-#include "ui/core/network/http_client.h"
+#include "ui/core/network/api_client.h"
 #include "ui/core/storage/secure_store.h"
 #include "ui/core/time/clock.h"
 #include "ui/core/utils/result.h"
@@ -51,16 +51,20 @@ class AuthRepository {
   QCoro::Task<void> _writeUser(CurrentUser user);
   QCoro::Task<void> _clear();
 
-  QCoro::Task<HttpResponse> _getMe(QString accessToken);
-  QCoro::Task<HttpResponse> _postRefresh(QString refreshToken);
-  QCoro::Task<HttpResponse> _revoke(QString accessToken);
-  // New tokens, or none when the server refused the refresh token (401 or 403).
-  QCoro::Task<std::optional<SessionTokens>> _tryRefresh(QString refreshToken);
+  // The last answer to a signed-in request and the pair it was sent with. On a 401 the pair is
+  // refreshed once (and stored) and the request sent again; none when the server refused the
+  // refresh token (401 or 403).
+  struct SignedInAnswer {
+    HttpResponse response;
+    SessionTokens tokens;
+  };
+  QCoro::Task<std::optional<SignedInAnswer>> _sendSignedIn(ApiRequest request,
+                                                           SessionTokens tokens,
+                                                           QString refreshAction);
 
-  HttpClient _http;
+  ApiClient _api;
   SecureStore& _store;
   InstallationIdentity& _identity;
-  QString _apiBaseUrl;
   SerialQueue _queue;
   // Unparsable stored entries are reported once; the next restore clears them.
   bool _unreadableSessionReported = false;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "ui/core/network/http_client.h"
+#include "ui/core/network/api_client.h"
 #include "ui/core/time/clock.h"
 
 namespace ferrowyn::ui {
@@ -23,8 +23,7 @@ class PasswordResetRepository {
  private:
   QCoro::Task<void> _post(QString action, nlohmann::ordered_json body);
 
-  HttpClient _http;
-  QString _apiBaseUrl;
+  ApiClient _api;
 };
 
 }  // namespace ferrowyn::ui
