@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ui/shared/theme/type_scale.h"
+
 namespace ferrowyn::ui {
 
 AppScaffold::AppScaffold(QWidget* body, const QString& title, QWidget* leading, QWidget* parent)
@@ -18,9 +20,6 @@ AppScaffold::AppScaffold(QWidget* body, const QString& title, QWidget* leading, 
   titleRow->setContentsMargins(leading ? 4 : 16, 0, 16, 0);
   titleRow->setSpacing(8);
   if (_leading) titleRow->addWidget(_leading);
-  QFont titleFont = _title->font();
-  titleFont.setPixelSize(22);
-  _title->setFont(titleFont);
   _title->setTextFormat(Qt::PlainText);
   titleRow->addWidget(_title, 1);
   column->addWidget(titleBar);
@@ -32,6 +31,10 @@ AppScaffold::AppScaffold(QWidget* body, const QString& title, QWidget* leading, 
   setTitle(title);
 }
 
-void AppScaffold::setTitle(const QString& title) { _title->setText(title); }
+// Pages set their title again when the language changes; the font follows the language too.
+void AppScaffold::setTitle(const QString& title) {
+  _title->setFont(textFont(TextRole::titleLarge));
+  _title->setText(title);
+}
 
 }  // namespace ferrowyn::ui

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <functional>
 
-#include "ui/shared/shell/connection_modes.h"
+#include "ui/features/vpn/platform/mihomo_config.h"
 
 namespace ferrowyn::ui {
 
@@ -22,6 +22,11 @@ class CaptureModeDropDown : public QComboBox {
   void setOnChanged(std::function<void(WindowsCaptureMode)> onChanged);
   void setExpanded(bool expanded);
   void retranslate();
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void _choose(int index);

@@ -5,12 +5,21 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include "ui/shared/shell/shell_icons.h"
-#include "ui/shared/shell/standard_texts.h"
+#include "ui/shared/localization/toolkit_texts.h"
+#include "ui/shared/theme/icons.h"
+#include "ui/shared/theme/type_scale.h"
 
 namespace ferrowyn::ui {
 namespace {
+
 constexpr int kSideBox = 48;
+
+QFont barTitleFont() {
+  QFont font = textFont(17, QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+  return font;
+}
+
 }  // namespace
 
 InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget* parent)
@@ -22,8 +31,8 @@ InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget
 
   _back->setFixedSize(kSideBox, kSideBox);
   _back->setAutoRaise(true);
-  _back->setFont(shell_icons::font(18));
-  _back->setText(shell_icons::glyph(shell_icons::kBackArrow));
+  _back->setFont(iconFont(18));
+  _back->setText(iconText(icons::arrowBackIos));
   _back->setCursor(Qt::PointingHandCursor);
   connect(_back, &QToolButton::clicked, this, [this] {
     if (!_onBack) return;
@@ -32,11 +41,6 @@ InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget
     back();
   });
 
-  QFont titleFont = _title->font();
-  titleFont.setPixelSize(17);
-  titleFont.setWeight(QFont::DemiBold);
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 4);
-  _title->setFont(titleFont);
   _title->setTextFormat(Qt::PlainText);
   _title->setAlignment(Qt::AlignCenter);
 
@@ -48,15 +52,12 @@ InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget
   setOnBack(std::move(onBack));
 }
 
-// Pages set their title again when the language changes; the back button's name follows.
+// Pages set their title again when the language changes; the title's font and the back
+// button's name follow.
 void InkTopBar::setTitle(const QString& title) {
+  _title->setFont(barTitleFont());
   _title->setText(title);
   _nameBackButton();
-}
-
-void InkTopBar::_nameBackButton() {
-  _back->setAccessibleName(standardBackText());
-  _back->setToolTip(standardBackText());
 }
 
 void InkTopBar::setOnBack(std::function<void()> onBack) {
@@ -64,10 +65,9 @@ void InkTopBar::setOnBack(std::function<void()> onBack) {
   _back->setEnabled(static_cast<bool>(_onBack));
 }
 
-void InkTopBar::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
-    _nameBackButton();
-  QWidget::changeEvent(event);
+void InkTopBar::_nameBackButton() {
+  _back->setAccessibleName(toolkitText(ToolkitText::back));
+  _back->setToolTip(toolkitText(ToolkitText::back));
 }
 
 }  // namespace ferrowyn::ui

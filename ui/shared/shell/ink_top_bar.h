@@ -25,9 +25,6 @@ class InkTopBar : public QWidget {
   QToolButton* backButton() const { return _back; }
   QLabel* titleLabel() const { return _title; }
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  private:
   void _nameBackButton();
 

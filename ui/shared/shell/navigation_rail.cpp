@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "ui/shared/shell/shell_icons.h"
+#include "ui/shared/theme/color_scheme.h"
+#include "ui/shared/theme/icons.h"
+#include "ui/shared/theme/type_scale.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -21,7 +23,7 @@ QColor withAlpha(QColor color, double alpha) {
 
 }  // namespace
 
-NavigationRailItem::NavigationRailItem(char16_t icon, QWidget* parent)
+NavigationRailItem::NavigationRailItem(char32_t icon, QWidget* parent)
     : QAbstractButton(parent), _icon(icon) {
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
@@ -35,8 +37,7 @@ void NavigationRailItem::setSelected(bool selected) {
 }
 
 QSize NavigationRailItem::sizeHint() const {
-  QFont label = font();
-  label.setPixelSize(15);
+  const QFont label = textFont(15, QFont::DemiBold);
   const int textWidth = QFontMetrics(label).horizontalAdvance(text());
   return {kIndicatorInset * 2 + 16 + kIconSize + 14 + textWidth + 16, kItemHeight};
 }
@@ -56,34 +57,31 @@ void NavigationRailItem::leaveEvent(QEvent* event) {
 void NavigationRailItem::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QPalette& colors = palette();
+  const ColorScheme& colors = appColors();
   const QRectF pill = QRectF(rect()).adjusted(kIndicatorInset, 4, -kIndicatorInset, -4);
   const double radius = pill.height() / 2;
-  const QColor accent = colors.color(QPalette::Highlight);
+  painter.setPen(Qt::NoPen);
   if (isChecked()) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(accent, 0.16));
-    painter.drawRoundedRect(pill, radius, radius);
-  } else if (_hovered || isDown()) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(colors.color(QPalette::WindowText), isDown() ? 0.1 : 0.06));
+    painter.setBrush(colors.secondaryContainer);
     painter.drawRoundedRect(pill, radius, radius);
   }
-  if (hasFocus()) {
+  if (_hovered || isDown()) {
+    painter.setBrush(withAlpha(colors.onSurface, isDown() ? 0.1 : 0.06));
+    painter.drawRoundedRect(pill, radius, radius);
+  }
+  // A ring only when the focus came from the keyboard, as the platform style draws it.
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(accent, 0.8), 1.5));
+    painter.setPen(QPen(colors.primary, 1.5));
     painter.drawRoundedRect(pill.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
   }
 
-  const QColor ink = isChecked() ? accent.darker(135) : colors.color(QPalette::WindowText);
-  painter.setPen(ink);
+  painter.setPen(isChecked() ? colors.onSecondaryContainer : colors.onSurfaceVariant);
   const QRectF iconBox(pill.left() + 16, pill.top(), kIconSize, pill.height());
-  painter.setFont(shell_icons::font(kIconSize));
-  painter.drawText(iconBox, Qt::AlignCenter, shell_icons::glyph(_icon));
+  painter.setFont(iconFont(kIconSize));
+  painter.drawText(iconBox, Qt::AlignCenter, iconText(_icon));
 
-  QFont label = font();
-  label.setPixelSize(15);
-  label.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+  const QFont label = textFont(15, isChecked() ? QFont::DemiBold : QFont::Normal);
   painter.setFont(label);
   const QRectF textBox(iconBox.right() + 14, pill.top(), pill.right() - iconBox.right() - 30,
                        pill.height());
@@ -92,7 +90,7 @@ void NavigationRailItem::paintEvent(QPaintEvent*) {
                                                   static_cast<int>(textBox.width())));
 }
 
-NavigationRail::NavigationRail(QList<char16_t> icons, QWidget* parent) : QWidget(parent) {
+NavigationRail::NavigationRail(QList<char32_t> icons, QWidget* parent) : QWidget(parent) {
   setMinimumWidth(kMinimumWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

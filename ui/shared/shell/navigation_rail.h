@@ -12,7 +12,7 @@ class NavigationRailItem : public QAbstractButton {
   Q_OBJECT
 
  public:
-  NavigationRailItem(char16_t icon, QWidget* parent = nullptr);
+  NavigationRailItem(char32_t icon, QWidget* parent = nullptr);
 
   void setSelected(bool selected);
   bool isSelected() const { return isChecked(); }
@@ -24,7 +24,7 @@ class NavigationRailItem : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
 
  private:
-  char16_t _icon;
+  char32_t _icon;
   bool _hovered = false;
 };
 
@@ -37,7 +37,7 @@ class NavigationRail : public QWidget {
  public:
   static constexpr int kMinimumWidth = 208;
 
-  explicit NavigationRail(QList<char16_t> icons, QWidget* parent = nullptr);
+  explicit NavigationRail(QList<char32_t> icons, QWidget* parent = nullptr);
 
   void setLabels(const QStringList& labels);
   void setSelectedIndex(int index);

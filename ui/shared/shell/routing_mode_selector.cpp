@@ -5,6 +5,8 @@
 #include <QPainterPath>
 
 #include "ui/core/localization/translate.h"
+#include "ui/shared/theme/color_scheme.h"
+#include "ui/shared/theme/type_scale.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -28,18 +30,16 @@ SelectorSegment::SelectorSegment(Side side, QWidget* parent) : QAbstractButton(p
 }
 
 QSize SelectorSegment::sizeHint() const {
-  QFont label = font();
-  label.setPixelSize(14);
-  return {std::max(64, QFontMetrics(label).horizontalAdvance(text()) + 36), kHeight};
+  const QFont label = textFont(TextRole::labelLarge);
+  return {std::max(72, QFontMetrics(label).horizontalAdvance(text()) + 40), kHeight};
 }
 
 void SelectorSegment::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QPalette& colors = palette();
+  const ColorScheme& colors = appColors();
   const bool enabled = isEnabled();
-  const QColor accent = colors.color(QPalette::Highlight);
-  const QColor outline = withAlpha(colors.color(QPalette::WindowText), enabled ? 0.32 : 0.16);
+  const QColor outline = enabled ? colors.outline : withAlpha(colors.onSurface, 0.12);
 
   // Each segment draws its half of the pill; the right one also draws the divider.
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -59,26 +59,26 @@ void SelectorSegment::paintEvent(QPaintEvent*) {
   if (isChecked()) {
     QPainterPath filled = shape;
     filled.closeSubpath();
-    painter.fillPath(filled, withAlpha(accent, enabled ? 0.18 : 0.08));
+    painter.fillPath(filled, enabled ? colors.secondaryContainer : withAlpha(colors.onSurface, 0.12));
   } else if (enabled && (isDown() || underMouse())) {
     QPainterPath filled = shape;
     filled.closeSubpath();
-    painter.fillPath(filled, withAlpha(colors.color(QPalette::WindowText), isDown() ? 0.1 : 0.05));
+    painter.fillPath(filled, withAlpha(colors.onSurface, isDown() ? 0.1 : 0.06));
   }
   painter.setPen(QPen(outline, 1));
   painter.drawPath(shape);
   if (_side == Side::right) painter.drawLine(box.topLeft(), box.bottomLeft());
-  if (hasFocus()) {
-    painter.setPen(QPen(withAlpha(accent, 0.8), 1.5));
+  // A ring only when the focus came from the keyboard, as the platform style draws it.
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    painter.setPen(QPen(colors.primary, 1.5));
     painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
   }
 
-  QFont label = font();
-  label.setPixelSize(14);
-  label.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+  QFont label = textFont(TextRole::labelLarge);
+  if (isChecked()) label.setWeight(QFont::DemiBold);
   painter.setFont(label);
-  QColor ink = isChecked() ? accent.darker(140) : colors.color(QPalette::WindowText);
-  if (!enabled) ink = withAlpha(colors.color(QPalette::WindowText), 0.45);
+  QColor ink = isChecked() ? colors.onSecondaryContainer : colors.onSurface;
+  if (!enabled) ink = withAlpha(colors.onSurface, 0.38);
   painter.setPen(ink);
   painter.drawText(rect(), Qt::AlignCenter, text());
 }

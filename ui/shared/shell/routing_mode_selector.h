@@ -5,7 +5,7 @@
 #include <array>
 #include <functional>
 
-#include "ui/shared/shell/connection_modes.h"
+#include "ui/features/vpn/platform/mihomo_config.h"
 
 namespace ferrowyn::ui {
 

@@ -10,8 +10,10 @@
 #include "ui/shared/shell/capture_mode_drop_down.h"
 #include "ui/shared/shell/navigation_rail.h"
 #include "ui/shared/shell/routing_mode_selector.h"
-#include "ui/shared/shell/shell_icons.h"
 #include "ui/shared/shell/wrap_layout.h"
+#include "ui/shared/theme/color_scheme.h"
+#include "ui/shared/theme/icons.h"
+#include "ui/shared/theme/type_scale.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -29,8 +31,8 @@ class SidePanel final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    QColor surface = palette().color(QPalette::Window);
-    surface.setAlphaF(0.78f);
+    QColor surface = appColors().surfaceContainerLow;
+    surface.setAlphaF(0.82f);
     painter.fillRect(rect(), surface);
   }
 };
@@ -42,9 +44,7 @@ class Divider final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    QColor line = palette().color(QPalette::WindowText);
-    line.setAlphaF(0.12f);
-    painter.fillRect(rect(), line);
+    painter.fillRect(rect(), appColors().outlineVariant);
   }
 };
 
@@ -57,18 +57,13 @@ WindowsDesktopShell::WindowsDesktopShell(AppLanguage& language, QWidget* page, F
       _fields(std::move(fields)),
       _panel(new SidePanel(this)),
       _title(new QLabel(_panel)),
-      _rail(new NavigationRail({shell_icons::kPower, shell_icons::kGlobe, shell_icons::kReceipt,
-                                shell_icons::kPersonOutline},
+      _rail(new NavigationRail({icons::power, icons::globe, icons::receipt, icons::personOutline},
                                _panel)),
       _panelModes(new QWidget(_panel)),
       _divider(new Divider(this)),
       _modeStrip(new QWidget(this)),
       _modes(new RoutingModeSelector(this)),
       _captureModes(new CaptureModeDropDown(this)) {
-  QFont titleFont = _title->font();
-  titleFont.setPixelSize(20);
-  titleFont.setWeight(QFont::DemiBold);
-  _title->setFont(titleFont);
   _title->setTextFormat(Qt::PlainText);
 
   auto* panelColumn = new QVBoxLayout(_panel);
@@ -131,6 +126,7 @@ void WindowsDesktopShell::resizeEvent(QResizeEvent* event) {
 }
 
 void WindowsDesktopShell::_retranslate() {
+  _title->setFont(textFont(20, QFont::DemiBold));
   _title->setText(i18n::tr(QStringLiteral("澜帆 VPN")));
   _rail->setLabels({i18n::tr(QStringLiteral("连接")), i18n::tr(QStringLiteral("地区")),
                     i18n::tr(QStringLiteral("套餐")), i18n::tr(QStringLiteral("账号"))});

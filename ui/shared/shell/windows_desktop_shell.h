@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/shared/shell/connection_modes.h"
+#include "ui/features/vpn/platform/mihomo_config.h"
 
 class QLabel;
 
