@@ -15,6 +15,7 @@ target_sources(ferrowyn_platform PRIVATE
   linux/process_launcher_linux.cpp
   linux/process_linux.cpp
   linux/secure_random_linux.cpp
+  linux/shared_library_linux.cpp
   linux/status_pipe_linux.cpp
   linux/unix_socket_linux.cpp
   linux/user_settings_store_linux.cpp
@@ -33,4 +34,4 @@ target_sources(ferrowyn_platform PRIVATE
   linux/wait_any_linux.cpp
 )
 find_package(CURL REQUIRED)
-target_link_libraries(ferrowyn_platform PRIVATE CURL::libcurl)
+target_link_libraries(ferrowyn_platform PUBLIC ${CMAKE_DL_LIBS} PRIVATE CURL::libcurl)
