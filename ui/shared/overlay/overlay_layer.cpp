@@ -93,14 +93,8 @@ Completer<std::any> OverlayLayer::open(OverlayDialog* dialog, QWidget* context) 
   barrier->raise();
   dialog->raise();
   _place(dialog);
-  // Focus the first control of the dialog, or the dialog itself.
+  // The dialog takes the focus from the page behind; Tab then reaches its controls.
   dialog->setFocus(Qt::OtherFocusReason);
-  QWidget* first = dialog->nextInFocusChain();
-  while (first != nullptr && first != dialog && dialog->isAncestorOf(first) &&
-         (!(first->focusPolicy() & Qt::TabFocus) || !first->isEnabled())) {
-    first = first->nextInFocusChain();
-  }
-  if (first != nullptr && dialog->isAncestorOf(first)) first->setFocus(Qt::TabFocusReason);
   return answer;
 }
 

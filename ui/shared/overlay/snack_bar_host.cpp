@@ -1,6 +1,7 @@
 #include "ui/shared/overlay/snack_bar_host.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -162,7 +163,14 @@ void SnackBarHost::_place() {
   const bool floating = _current->behavior == SnackBarBehavior::floating;
   int width = window->width();
   if (floating) {
-    width = std::clamp(sizeHint().width(), kFloatingMinWidth + 2 * kShadow, kFloatingMaxWidth + 2 * kShadow);
+    // As wide as the message on one line needs, within the floating limits.
+    const QMargins m = layout()->contentsMargins();
+    int wanted = m.left() + m.right() +
+                 QFontMetrics(_message->font()).horizontalAdvance(_current->message) + 8;
+    for (QWidget* button : {static_cast<QWidget*>(_actionButton), static_cast<QWidget*>(_closeButton)}) {
+      if (!button->isHidden()) wanted += button->sizeHint().width() + layout()->spacing();
+    }
+    width = std::clamp(wanted, kFloatingMinWidth + 2 * kShadow, kFloatingMaxWidth + 2 * kShadow);
     width = std::min(width, window->width() - 2 * (kFloatingMargin - kShadow));
   }
   const int height = std::max(heightForWidth(width), layout()->minimumSize().height());

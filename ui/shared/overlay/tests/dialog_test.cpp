@@ -63,8 +63,8 @@ TEST_P(DialogClosingTest, GivesTheAnswerOfHowItWasClosed) {
   auto answer = showDialog<bool>(page, dialog);
   ASSERT_EQ(layer()->dialogCount(), 1);
   EXPECT_TRUE(layer()->isVisible());
-  // The first button has the focus, not the page behind.
-  EXPECT_EQ(QApplication::focusWidget(), cancel);
+  // The dialog has the focus, not the page behind.
+  EXPECT_EQ(QApplication::focusWidget(), dialog);
   GetParam().act(*this, dialog);
   EXPECT_EQ(runTask(std::move(answer)), GetParam().expected);
   EXPECT_EQ(layer()->dialogCount(), 0);
@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         Closing{"EnterOnTheFocusedButton",
                 [](DialogTest&, AlertDialog*) {
                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
                 },
                 true}),
@@ -118,6 +119,7 @@ TEST_F(DialogTest, TabStaysInsideTheDialogAndEscapeClosesOnlyTheTopOne) {
   auto upper = showDialog<bool>(page, confirmDialog());
   QPushButton* upperCancel = cancel;
   QPushButton* upperConfirm = confirm;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), upperCancel);
   for (int i = 0; i < 4; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
