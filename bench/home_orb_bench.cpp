@@ -1,16 +1,20 @@
 // Frame costs of the connect orb and the home page on the software raster, as a user sees them
 // while connected: prints p50 / p95 / max per measure, and the idle home page's CPU time.
-//   build/dev/bin/ferrowyn_home_orb_bench [--frames N] [--idle-seconds S]
+//   build/<preset>/bin/ferrowyn_home_orb_bench [--frames N] [--idle-seconds S] [--serial-fills]
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -32,11 +36,38 @@ namespace {
 using namespace std::chrono_literals;
 using namespace ferrowyn::ui;
 
-void report(const char* what, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) { return ms[static_cast<size_t>(q * (ms.size() - 1))]; };
-  std::printf("%-58s n=%-5zu p50 %6.3f ms  p95 %6.3f ms  max %6.3f ms\n", what, ms.size(), at(0.5),
-              at(0.95), ms.back());
+// Wall time per frame, and the process's CPU time per frame (all threads: Qt's raster engine
+// hands large blends to its thread pool), which a busy machine disturbs less.
+struct Frames {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+};
+
+double cpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+void report(const char* what, Frames frames) {
+  for (auto* ms : {&frames.wall, &frames.cpu}) {
+    std::sort(ms->begin(), ms->end());
+    auto at = [&](double q) { return (*ms)[static_cast<size_t>(q * (ms->size() - 1))]; };
+    std::printf("%-58s %s n=%-4zu p50 %6.3f ms  p95 %6.3f ms  max %6.3f ms\n", what,
+                ms == &frames.wall ? "wall" : "cpu ", ms->size(), at(0.5), at(0.95), ms->back());
+  }
+}
+
+// Times one frame.
+template <typename Frame>
+void timeFrame(Frames& frames, bool keep, Frame frame) {
+  QElapsedTimer timer;
+  const double cpuBefore = cpuMilliseconds();
+  timer.start();
+  frame();
+  if (!keep) return;
+  frames.wall.push_back(timer.nsecsElapsed() / 1e6);
+  frames.cpu.push_back(cpuMilliseconds() - cpuBefore);
 }
 
 double cpuSeconds() {
@@ -53,21 +84,20 @@ void benchOrbUpdate(int frames) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(0, 1);
   QImage canvas(240, 240, QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> times;
+  ConnectOrbLayers layers;
+  Frames times;
   double t = 0;
   for (int i = 0; i < frames + 50; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    if (i % 5 == 0) model.disturb(unit(random), 40 * unit(random) - 20, 0.065);
-    model.step(0.04);
-    t += 0.04;
-    const ConnectOrbPainter painter(ConnectOrb::tintFor(TunnelState::connected), t, 1, 0, false,
-                                    true, model.snapshot());
-    canvas.fill(Qt::transparent);
-    QPainter p(&canvas);
-    painter.paint(p, QSizeF(240, 240));
-    p.end();
-    if (i >= 50) times.push_back(timer.nsecsElapsed() / 1e6);
+    timeFrame(times, i >= 50, [&] {
+      if (i % 5 == 0) model.disturb(unit(random), 40 * unit(random) - 20, 0.065);
+      model.step(0.04);
+      t += 0.04;
+      const ConnectOrbPainter painter(ConnectOrb::tintFor(TunnelState::connected), t, 1, 0, false,
+                                      true, model.snapshot());
+      canvas.fill(Qt::transparent);
+      QPainter p(&canvas);
+      painter.paint(p, QSizeF(240, 240), &layers);
+    });
   }
   report("orb update (step 0.04 s + paint 240x240, connected)", times);
 }
@@ -95,14 +125,13 @@ void benchConnectedPage(int frames) {
   rig.frames->runFor(2000ms);  // the landscape's reveal ends; it stays alive
   QApplication::processEvents();
 
-  std::vector<double> times;
+  Frames times;
   for (int i = 0; i < frames + 20; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    rig.frames->advance(40ms);
-    QApplication::sendPostedEvents();
-    QApplication::processEvents();
-    if (i >= 20) times.push_back(timer.nsecsElapsed() / 1e6);
+    timeFrame(times, i >= 20, [&] {
+      rig.frames->advance(40ms);
+      QApplication::sendPostedEvents();
+      QApplication::processEvents();
+    });
   }
   report("connected home page 1280x720 (orb + landscape + composition)", times);
 }
@@ -133,7 +162,7 @@ void benchIdlePage(int seconds) {
   const double wallSeconds = wall.nsecsElapsed() / 1e9;
   const double cpu = cpuSeconds() - cpuBefore;
   const double animated = page.orb()->elapsed() - elapsedBefore;
-  std::printf("%-58s %.1f ms CPU per second over %.1f s (orb animated %.1f s of it)\n",
+  std::printf("%-58s      %.1f ms CPU per second over %.1f s (orb animated %.1f s of it)\n",
               "idle home page 1280x720 (orb breathing, landscape still)", 1000 * cpu / wallSeconds,
               wallSeconds, animated);
 }
@@ -144,12 +173,21 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int frames = 600;
   int idleSeconds = 5;
+  for (int i = 1; i < argc; ++i) {
+    // Qt's raster engine splits blends of many spans over the global thread pool; on a busy
+    // machine the hand-offs cost more than they save. This measures without them.
+    if (std::strcmp(argv[i], "--serial-fills") == 0) QThreadPool::globalInstance()->setMaxThreadCount(1);
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(20, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--idle-seconds") == 0) idleSeconds = std::max(1, std::atoi(argv[i + 1]));
   }
   QApplication app(argc, argv);
   applyAppTheme(app);
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) > 0)
+    std::printf("machine load average %.1f on %d cores: wall figures grow with it\n", load[0],
+                QThread::idealThreadCount());
   benchOrbUpdate(frames);
   benchConnectedPage(frames);
   benchIdlePage(idleSeconds);

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -18,6 +17,7 @@
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/progress_ring.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -98,10 +98,7 @@ CountrySelectionScreen::CountrySelectionScreen(CountriesRepository& countries, T
   inner->addWidget(strip);
 
   _states = new QStackedWidget;
-  _progress = new QProgressBar;
-  _progress->setRange(0, 0);
-  _progress->setTextVisible(false);
-  _progress->setFixedSize(160, 4);
+  _progress = new ProgressRing(&ticker, 32);
   auto* progressPage = new QWidget;
   auto* progressBox = new QVBoxLayout(progressPage);
   progressBox->addStretch();

@@ -10,7 +10,6 @@
 #include "ui/features/countries/domain/country_summary.h"
 
 class QLabel;
-class QProgressBar;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -19,6 +18,7 @@ namespace ferrowyn::ui {
 
 class CountryRow;
 class InkTopBar;
+class ProgressRing;
 class ShanshuiBackground;
 class Ticker;
 
@@ -71,7 +71,7 @@ class CountrySelectionScreen : public QWidget {
   QLabel* _safeMode;
   QLabel* _fastMode;
   QStackedWidget* _states;
-  QProgressBar* _progress;
+  ProgressRing* _progress;
   QLabel* _empty;
   QScrollArea* _scroll;
   QVBoxLayout* _rowsLayout;
