@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QPainter>
 
 #include "ui/shared/background/shanshui_scene.h"
@@ -20,18 +19,11 @@ QImage frame(ShanshuiPainter& painter, double c, double p, QSize size = kCanvas)
   return image;
 }
 
-void saveScreenshot(const QImage& image, const QString& name) {
-  const QString folder = QStringLiteral(FERROWYN_SCREENSHOT_DIR);
-  QDir().mkpath(folder);
-  ASSERT_TRUE(image.save(folder + "/" + name));
-}
-
 TEST(ShanshuiPainter, ThePalePictureDoesNotMoveWithThePhase) {
   ShanshuiPainter painter;
   const QImage start = frame(painter, 0, 0);
   EXPECT_EQ(frame(painter, 0, 0.37), start);
   EXPECT_EQ(frame(painter, 0, 0.81), start);
-  saveScreenshot(start, QStringLiteral("shanshui_still_1280x720.png"));
 }
 
 TEST(ShanshuiPainter, RepaintingTheMovingAreaGivesTheWholeNextFrame) {
@@ -47,7 +39,6 @@ TEST(ShanshuiPainter, RepaintingTheMovingAreaGivesTheWholeNextFrame) {
     }
     EXPECT_EQ(image, expected) << "c " << c;
   }
-  saveScreenshot(frame(painter, 1, 0.2), QStringLiteral("shanshui_alive_1280x720.png"));
 }
 
 TEST(ShanshuiPainter, ClarityChangesTheWholePicture) {
