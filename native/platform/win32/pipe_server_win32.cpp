@@ -140,7 +140,12 @@ class Win32PipeServer final : public PipeServer {
         path_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
         kOutputBufferBytes, kInputBufferBytes, kDefaultTimeoutMs, &attributes));
-    if (!pipe) return Result::Fail(GetLastError());
+    if (!pipe) {
+      // Another server's instance of the name: refused by the first-instance rule (some
+      // systems report the instance limit, busy, instead of access denied).
+      const DWORD error = GetLastError();
+      return Result::Fail(error == ERROR_PIPE_BUSY ? win::kAccessDenied : error);
+    }
     ScopedHandle connected(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!connected) return Result::Fail(GetLastError());
     return Result::Ok(
