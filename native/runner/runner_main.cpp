@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "native/engine/system_proxy.h"
-#include "native/runner/message_box.h"
 #include "native/runner/recovery_watcher.h"
 #include "native/runner/runner_names.h"
 #include "native/runner/window_finder.h"
@@ -46,8 +45,11 @@ int RunnerMain(RunnerStart& start) {
     return ok ? 0 : 1;
   }
 
+  if (start.prepare_main_window) start.prepare_main_window();
   if (!StartRecoveryWatcher(platform)) {
-    ShowMessageBox(kStartFailureText, kMainWindowTitle, MessageBoxIcon::kError);
+    if (start.show_message_box) {
+      start.show_message_box(kStartFailureText, kMainWindowTitle, MessageBoxIcon::kError);
+    }
     mutex->Release();
     return 1;
   }

@@ -83,7 +83,7 @@ class MihomoStandinTest : public ::testing::Test {
     profile.sni = "www.example.com";
     profile.public_key = "PuBkEy";
     profile.fingerprint = "chrome";
-    profile.routing_mode = "global";
+    profile.routing_mode = vpn_channel::RoutingMode::kGlobal;
     std::string secret;
     EXPECT_TRUE(CreateControllerSecret(secret));
     const std::string folder = temp_.path() + "/runtime-" + std::to_string(port);

@@ -62,3 +62,13 @@ ferrowyn_add_test(platform_named_objects_tests LABEL unit
     fake_named_objects_test.cpp
   LIBS ferrowyn_platform_fakes ferrowyn_test_support
 )
+
+# Loading a library at run time.
+add_library(ferrowyn_shared_library_test_module MODULE shared_library_test_module.cpp)
+ferrowyn_export_marked_only(ferrowyn_shared_library_test_module ferrowyn_test_module)
+ferrowyn_add_test(platform_shared_library_tests LABEL unit
+  SOURCES shared_library_linux_test.cpp
+  LIBS ferrowyn_platform)
+add_dependencies(platform_shared_library_tests ferrowyn_shared_library_test_module)
+target_compile_definitions(platform_shared_library_tests PRIVATE
+  FERROWYN_TEST_MODULE="$<TARGET_FILE:ferrowyn_shared_library_test_module>")

@@ -70,6 +70,7 @@ class FakeRunner {
     _channel.SetMethodCallHandler(
         [this](const MethodCall& call, std::unique_ptr<MethodResult> reply) {
           _calls.push_back({call.method_name, call.arguments});
+          if (onCall) onCall(call.method_name);
           _answer(call.method_name, std::move(reply));
         });
     // Without a script: the answers of an idle runner.
@@ -106,6 +107,9 @@ class FakeRunner {
     return true;
   }
   size_t heldCount(const std::string& method) { return _held[method].size(); }
+
+  // Runs for every call before it is answered (a test can change the script there).
+  std::function<void(const std::string& method)> onCall;
 
   const std::vector<RecordedCall>& calls() const { return _calls; }
   int count(const std::string& method) const {
