@@ -17,6 +17,7 @@ target_sources(ferrowyn_platform PRIVATE
   win32/secure_random_win32.cpp
   win32/service_dispatcher_win32.cpp
   win32/service_manager_win32.cpp
+  win32/shared_library_win32.cpp
   win32/user_settings_store_win32.cpp
   win32/wait_any_win32.cpp
   win32/wide_string_win32.cpp

@@ -38,6 +38,28 @@ OsStatus Win32Process::Wait(uint32_t timeout_ms) {
   }
 }
 
+OsResult<size_t> Win32Process::WaitAnyOrEnd(const std::vector<Waitable*>& objects,
+                                            uint32_t timeout_ms) {
+  using Result = OsResult<size_t>;
+  if (objects.size() >= MAXIMUM_WAIT_OBJECTS) return Result::Fail(win::kInvalidParameter);
+  std::vector<HANDLE> handles;
+  for (Waitable* object : objects) {
+    if (object == nullptr) return Result::Fail(win::kInvalidParameter);
+    handles.push_back(reinterpret_cast<HANDLE>(object->WaitHandle()));
+  }
+  // The process last: the lowest signalled index wins, so the objects go before the end.
+  handles.push_back(process_.get());
+  const DWORD count = static_cast<DWORD>(handles.size());
+  const DWORD result = WaitForMultipleObjects(count, handles.data(), FALSE,
+                                              timeout_ms == kInfiniteWait ? INFINITE : timeout_ms);
+  if (result < WAIT_OBJECT_0 + count) return Result::Ok(result - WAIT_OBJECT_0);
+  if (result >= WAIT_ABANDONED_0 && result < WAIT_ABANDONED_0 + count) {
+    return Result::Ok(result - WAIT_ABANDONED_0);
+  }
+  if (result == WAIT_TIMEOUT) return Result::Fail(win::kWaitTimeout);
+  return Result::Fail(GetLastError());
+}
+
 OsResult<uint32_t> Win32Process::ExitCode() {
   DWORD code = 0;
   if (!GetExitCodeProcess(process_.get(), &code)) return OsResult<uint32_t>::Fail(GetLastError());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "native/platform/process.h"
 #include "native/platform/win32/scoped_handle_win32.h"
@@ -22,6 +23,8 @@ class Win32Process final : public Process {
   uint32_t Id() const override { return id_; }
   OsResult<std::unique_ptr<Process>> Duplicate() override;
   OsStatus Wait(uint32_t timeout_ms) override;
+  OsResult<size_t> WaitAnyOrEnd(const std::vector<Waitable*>& objects,
+                                uint32_t timeout_ms) override;
   OsResult<uint32_t> ExitCode() override;
   OsStatus Terminate(uint32_t exit_code) override;
   OsStatus Resume() override;
