@@ -61,9 +61,14 @@ int main(int argc, char** argv) {
           QPainter canvas(&target);
           canvas.drawImage(QPoint(0, 0), opaque);
         }));
-  print("cached pictures built (once per size)", measure(10, [&](int) {
+  print("both cached pictures built (a new size)", measure(10, [&](int) {
           ShanshuiPainter fresh;
           fresh.prepare(kCanvas, 1.0);
+        }));
+  print("first frame at a new size, settled (c = 0)", measure(10, [&](int) {
+          ShanshuiPainter fresh;
+          QPainter canvas(&target);
+          fresh.paint(canvas, kCanvas, 1.0, 0.0, 0.0);
         }));
 
   ShanshuiPainter painter;

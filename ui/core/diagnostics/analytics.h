@@ -23,8 +23,7 @@ class Analytics {
   virtual ~Analytics() = default;
 
   // True only when the server answered 200. With an access token the event is a client event.
-  virtual QCoro::Task<bool> send(QString name,
-                                 std::optional<QString> accessToken = std::nullopt);
+  virtual QCoro::Task<bool> send(QString name, std::optional<QString> accessToken = std::nullopt);
   // "app_open", then "app_activate" once per installation; swallows every failure.
   QCoro::Task<void> startup();
 

@@ -3,9 +3,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "ui/shared/background/gaussian_blur.h"
 #include "ui/shared/background/shanshui_scene.h"
@@ -21,9 +22,6 @@ struct Wash {
   QPoint origin;
 };
 
-// Renders the filled path (or its stroke of the given width) into coverage and blurs it.
-// The rectangle reaches 4 sigma beyond the canvas (the blur treats its outside as empty), so
-// edges do not fade where the shape runs on past them.
 // Ink that is densest along the crest and thins out below it, as a wash of ink does: a ridge
 // melts into the mist and water instead of ending on a straight edge. A column's crest is the
 // highest top within half the depth on either side, so a steep flank fades with its summit
@@ -60,6 +58,10 @@ void thinBelowCrest(QImage& coverage, int depth) {
   }
 }
 
+// Renders the filled path (or its stroke of the given width) into coverage and blurs it.
+// The rectangle reaches 4 sigma beyond the canvas (the blur treats its outside as empty), so
+// edges do not fade where the shape runs on past them.
+// A thinning depth above 0 lets a fill thin out below its crest.
 Wash washOf(const QPainterPath& path, QSize canvas, qreal dpr, double sigma,
             double strokeWidth = 0, double thinningDepth = 0) {
   const double deviceSigma = sigma * dpr;
@@ -120,14 +122,44 @@ void lay(QImage& canvas, const Wash& wash, const QColor& color, double opacity) 
   }
 }
 
+// The mist: a band over the full width, so every row has one coverage. The band's profile is
+// blurred as one column and then spread over the rows, which costs far less than blurring the
+// whole band at its large sigma.
+Wash mistWash(QSizeF size, QSize canvas, qreal dpr, double sigma) {
+  const QRectF band = mistBand(size);
+  const double top = band.top() * dpr;
+  const double bottom = band.bottom() * dpr;
+  const int margin = static_cast<int>(std::ceil(4 * sigma * dpr)) + 2;
+  const int first = std::max(static_cast<int>(std::floor(top)) - margin, -margin);
+  const int last = std::min(static_cast<int>(std::ceil(bottom)) + margin, canvas.height() + margin);
+  QImage profile(1, last - first, QImage::Format_Alpha8);
+  for (int y = first; y < last; ++y) {
+    // The share of the pixel row inside the band, so its edges are antialiased.
+    const double inside = std::clamp(std::min(bottom, y + 1.0) - std::max(top, double(y)), 0.0, 1.0);
+    profile.scanLine(y - first)[0] = static_cast<uchar>(std::lround(inside * 255));
+  }
+  gaussianBlur(profile, sigma * dpr);
+  Wash wash;
+  wash.origin = QPoint(0, first);
+  wash.coverage = QImage(canvas.width(), profile.height(), QImage::Format_Alpha8);
+  for (int y = 0; y < profile.height(); ++y)
+    std::memset(wash.coverage.scanLine(y), profile.constScanLine(y)[0], static_cast<size_t>(canvas.width()));
+  return wash;
+}
+
+}  // namespace
+
 // The washes that do not depend on the clarity, shared by both pictures.
-struct SharedWashes {
+struct ShanshuiPainter::Washes {
   Wash mist;
   Wash trees;
   Wash reflection;
 };
 
-QImage stillLayers(QSize size, qreal dpr, double c, const SharedWashes& shared) {
+namespace {
+
+QImage stillLayers(QSize size, qreal dpr, double c, const Wash& mist, const Wash& treeWash,
+                   const Wash& reflection) {
   const QSize canvas = (QSizeF(size) * dpr).toSize();
   const QSizeF logical(size);
   const double h = logical.height();
@@ -157,7 +189,7 @@ QImage stillLayers(QSize size, qreal dpr, double c, const SharedWashes& shared) 
   if (c > 0.001) {
     lay(picture, washOf(ridgeTexture(logical), canvas, dpr, 0, 1), inkColor(), 0.22 * c);
   }
-  lay(picture, shared.mist, mistColor(), mix(0.62, 0.16, c));
+  lay(picture, mist, mistColor(), mix(0.62, 0.16, c));
   {
     QPainter painter(&picture);
     painter.scale(dpr, dpr);
@@ -172,34 +204,48 @@ QImage stillLayers(QSize size, qreal dpr, double c, const SharedWashes& shared) 
       washOf(ridgePath(shorePoints(), logical, kShoreBase), canvas, dpr, mix(1.4, 0.6, c), 0,
              0.13 * h),
       inkColor(), mix(0.46, 0.74, c));
-  lay(picture, shared.trees, inkColor(), 0.72);
-  lay(picture, shared.reflection, inkColor(), mix(0.1, 0.18, c));
+  lay(picture, treeWash, inkColor(), 0.72);
+  lay(picture, reflection, inkColor(), mix(0.1, 0.18, c));
   picture.setDevicePixelRatio(dpr);
   return picture;
 }
 
 }  // namespace
 
+ShanshuiPainter::ShanshuiPainter() = default;
+ShanshuiPainter::~ShanshuiPainter() = default;
+
 void ShanshuiPainter::prepare(QSize size, qreal devicePixelRatio) {
-  if (size == _size && devicePixelRatio == _devicePixelRatio && !_still.isNull()) return;
+  _useSize(size, devicePixelRatio);
+  if (!_washes) return;
+  _picture(false);
+  _picture(true);
+}
+
+const QImage& ShanshuiPainter::_picture(bool clear) {
+  QImage& picture = clear ? _clear : _still;
+  if (picture.isNull() && _washes) {
+    picture = stillLayers(_size, _devicePixelRatio, clear ? 1 : 0, _washes->mist, _washes->trees,
+                          _washes->reflection);
+  }
+  return picture;
+}
+
+void ShanshuiPainter::_useSize(QSize size, qreal devicePixelRatio) {
+  if (size == _size && devicePixelRatio == _devicePixelRatio) return;
   _size = size;
   _devicePixelRatio = devicePixelRatio;
-  if (size.isEmpty()) {
-    _still = _clear = QImage();
-    return;
-  }
+  _still = _clear = QImage();
+  _washes.reset();
+  _birds.clear();
+  if (size.isEmpty()) return;
   const QSize canvas = (QSizeF(size) * devicePixelRatio).toSize();
   const QSizeF logical(size);
-  SharedWashes shared;
-  QPainterPath mist;
-  mist.addRect(mistBand(logical));
-  shared.mist = washOf(mist, canvas, devicePixelRatio, 22);
-  shared.trees = washOf(trees(logical), canvas, devicePixelRatio, 0.6);
-  shared.reflection = washOf(shoreReflection(logical), canvas, devicePixelRatio, 6);
-  _still = stillLayers(size, devicePixelRatio, 0, shared);
-  _clear = stillLayers(size, devicePixelRatio, 1, shared);
+  _washes = std::make_unique<Washes>();
+  _washes->mist = mistWash(logical, canvas, devicePixelRatio, 22);
+  _washes->trees = washOf(trees(logical), canvas, devicePixelRatio, 0.6);
+  _washes->reflection = washOf(shoreReflection(logical), canvas, devicePixelRatio, 6);
 
-  _birds.clear();
   for (int i = 0; i < kWaterLineCount; ++i) {
     // Each line is one brush stroke: it comes in and goes out thin instead of being ruled.
     // Only its start moves, so it is drawn once, anchored at its start's whole pixel.
@@ -304,8 +350,8 @@ void ShanshuiPainter::_drawWaterLines(QPainter& painter, double c, double p) {
 
 void ShanshuiPainter::paint(QPainter& painter, QSize size, qreal devicePixelRatio, double c,
                             double p, const QRect& area) {
-  prepare(size, devicePixelRatio);
-  if (_still.isNull()) return;
+  _useSize(size, devicePixelRatio);
+  if (!_washes) return;
   c = std::clamp(c, 0.0, 1.0);
   const QRect target = area.intersected(QRect(QPoint(0, 0), size));
   if (target.isEmpty()) return;
@@ -315,10 +361,10 @@ void ShanshuiPainter::paint(QPainter& painter, QSize size, qreal devicePixelRati
 
   painter.save();
   painter.setClipRect(target, Qt::IntersectClip);
-  if (c < 1) painter.drawImage(target, _still, source);
+  if (c < 1) painter.drawImage(target, _picture(false), source);
   if (c > 0) {
     painter.setOpacity(c);
-    painter.drawImage(target, _clear, source);
+    painter.drawImage(target, _picture(true), source);
     painter.setOpacity(1);
   }
 

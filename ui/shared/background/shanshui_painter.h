@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QSize>
 #include <array>
+#include <memory>
 #include <unordered_map>
 
 class QPainter;
@@ -20,15 +21,21 @@ namespace ferrowyn::ui {
 // position), since stroking thin curves anew on every frame costs more than the whole blit.
 class ShanshuiPainter {
  public:
+  ShanshuiPainter();
+  ~ShanshuiPainter();
+  ShanshuiPainter(const ShanshuiPainter&) = delete;
+  ShanshuiPainter& operator=(const ShanshuiPainter&) = delete;
+
   // Paints the part `area` (logical pixels) of a canvas of `size` at the device pixel ratio.
-  // The first call for a size builds the cached pictures.
+  // The first call for a size builds the cached picture it needs: the pale one while c < 1,
+  // the clear one while c > 0 (so a settled landscape pays for one picture on a resize).
   void paint(QPainter& painter, QSize size, qreal devicePixelRatio, double c, double p,
              const QRect& area);
   void paint(QPainter& painter, QSize size, qreal devicePixelRatio, double c, double p) {
     paint(painter, size, devicePixelRatio, c, p, QRect(QPoint(0, 0), size));
   }
 
-  // Builds the cached pictures for the size now (paint() would do it on first use).
+  // Builds both cached pictures for the size now (paint() would build them on first use).
   void prepare(QSize size, qreal devicePixelRatio);
   // Where two frames of the same clarity can differ: around the birds and the water lines.
   static QRegion movingArea(QSize size);
@@ -40,10 +47,14 @@ class ShanshuiPainter {
     QImage image;
     QPoint offset;
   };
+  struct Washes;
+  void _useSize(QSize size, qreal devicePixelRatio);
+  const QImage& _picture(bool clear);
   void _drawBirds(QPainter& painter, double c, double p);
   void _drawWaterLines(QPainter& painter, double c, double p);
   const Sprite& _birdSprite(int bird, double halfSpan, int liftStep, int halfX, int halfY);
 
+  std::unique_ptr<Washes> _washes;
   QImage _still;
   QImage _clear;
   std::array<Sprite, 4> _waterLines;

@@ -1,3 +1,5 @@
+#include "ui/features/vpn/platform/vpn_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "ui/core/testing/fake_secure_store.h"
 #include "ui/features/vpn/domain/reality_config.h"
 #include "ui/features/vpn/platform/channel_error.h"
-#include "ui/features/vpn/platform/vpn_platform.h"
 #include "ui/features/vpn/platform/vpn_platform_errors.h"
 #include "ui/features/vpn/tests/fake_runner.h"
 
@@ -90,7 +91,8 @@ TEST_F(VpnPlatformTest, StateTextsMapExactlyAndAnythingElseIsAnInvalidState) {
       {EncodableValue("Connected"), "Unsupported tunnel state: Connected"},
       {EncodableValue("requestingPermission"), "Unsupported tunnel state: requestingPermission"},
       {EncodableValue(" idle"), "Unsupported tunnel state:  idle"},
-      {EncodableValue(), "Unsupported tunnel state: null"}};
+      {EncodableValue(), "Unsupported tunnel state: null"},
+      {EncodableValue(int32_t{2}), "Unsupported tunnel state: (not a text)"}};
   for (const auto& [answer, message] : unknown) {
     runner.queue(method::kGetTunnelState, RunnerAnswer::ok(answer));
     const ChannelError error = channelErrorOf(platform->getTunnelState());

@@ -9,6 +9,7 @@
 #include "ui/core/animation/curves.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/shared/background/shanshui_painter.h"
+#include "ui/shared/testing/page_renderer.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -181,6 +182,19 @@ TEST_F(ShanshuiBackgroundTest, AnAliveFrameRepaintsOnlyWhereBirdsAndWaterMove) {
   frame();
   EXPECT_EQ(counter.paints, 2);
   EXPECT_EQ(counter.lastRegion, QRegion(background.rect()));
+}
+
+// The pale still landscape and the alive one, for review.
+TEST_F(ShanshuiBackgroundTest, Screenshots) {
+  testing::PageRenderer renderer(QStringLiteral("zh"));
+  ShanshuiBackground background(rig.ticker);
+  EXPECT_FALSE(renderer.save(background, {1280, 720}, QStringLiteral("shanshui_still_1280x720")).isEmpty());
+  background.setActive(true);
+  rig.frames->runFor(4000ms);
+  EXPECT_FALSE(renderer.save(background, {1280, 720}, QStringLiteral("shanshui_alive_1280x720")).isEmpty());
+  background.setActive(false);
+  rig.frames->runFor(300ms);
+  EXPECT_FALSE(renderer.save(background, {1280, 720}, QStringLiteral("shanshui_fading_1280x720")).isEmpty());
 }
 
 }  // namespace
