@@ -23,6 +23,11 @@ class TimedProcess : public Process {
     ScopedWait wait(meter_);
     return inner_->Wait(timeout_ms);
   }
+  OsResult<size_t> WaitAnyOrEnd(const std::vector<Waitable*>& objects,
+                                uint32_t timeout_ms) override {
+    ScopedWait wait(meter_);
+    return inner_->WaitAnyOrEnd(objects, timeout_ms);
+  }
   OsResult<uint32_t> ExitCode() override { return inner_->ExitCode(); }
   OsStatus Terminate(uint32_t exit_code) override {
     ScopedWait wait(meter_);

@@ -1,6 +1,24 @@
 # ferrowyn_add_test(NAME LABEL unit|integration|gui SOURCES ... LIBS ... [ENVIRONMENT ...])
 # One GoogleTest executable; every test case becomes its own ctest entry carrying the label.
-find_package(GTest REQUIRED)
+# Cross builds run each executable as one ctest entry under the emulator (Wine), inside a fresh
+# Wine prefix that the fixture below makes for the run and removes after it.
+if(CMAKE_CROSSCOMPILING)
+  # No GoogleTest is packaged for the target: build Debian's sources with the target compiler.
+  set(FERROWYN_GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory("${FERROWYN_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest"
+    EXCLUDE_FROM_ALL SYSTEM)
+
+  set(FERROWYN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+  add_test(NAME wine_prefix_setup
+    COMMAND "${PROJECT_SOURCE_DIR}/cmake/wine_prefix.sh" create "${FERROWYN_WINE_PREFIX}")
+  add_test(NAME wine_prefix_cleanup
+    COMMAND "${PROJECT_SOURCE_DIR}/cmake/wine_prefix.sh" remove "${FERROWYN_WINE_PREFIX}")
+  set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix)
+  set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix)
+else()
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 function(ferrowyn_add_test name)
@@ -11,6 +29,13 @@ function(ferrowyn_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ferrowyn_common ${T_LIBS} GTest::gmock GTest::gtest_main)
   set(props LABELS ${T_LABEL})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+    list(APPEND T_ENVIRONMENT "WINEPREFIX=${FERROWYN_WINE_PREFIX}" "WINEDEBUG=-all")
+    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} FIXTURES_REQUIRED wine_prefix
+      ENVIRONMENT "${T_ENVIRONMENT}")
+    return()
+  endif()
   if(T_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
   endif()

@@ -1,8 +1,10 @@
 #pragma once
 
 // The one C entry point that the UI application's library (data/app.so) exports. The runner's
-// view controller loads the library with dlopen, looks this function up by name and calls it
-// once to get the application's root widget.
+// view controller loads the library, looks this function up by name (kUiAppEntrySymbol) and
+// calls it once to get the application's root widget. The library defines it as
+//   extern "C" <its export mark> QWidget* FerrowynUiAppCreateRootWidget(const UiAppStartInfo*);
+// and exports nothing else.
 //
 // Contract:
 //   - Called on the GUI thread after the QApplication exists; the library uses the runner's
@@ -43,6 +45,4 @@ struct UiAppStartInfo {
 
 extern "C" {
 using FerrowynUiAppCreateRootWidgetFunction = QWidget* (*)(const ferrowyn::UiAppStartInfo* info);
-__attribute__((visibility("default"))) QWidget* FerrowynUiAppCreateRootWidget(
-    const ferrowyn::UiAppStartInfo* info);
 }

@@ -1,32 +1,24 @@
 #include "native/embedding/ui_view_controller.h"
 
-#include <dlfcn.h>
-
 #include "native/embedding/ui_app_entry.h"
+#include "native/platform/shared_library.h"
 
 namespace ferrowyn {
-namespace {
-
-std::string LastDlError(const std::string& fallback) {
-  const char* text = dlerror();
-  return text != nullptr ? std::string(text) : fallback;
-}
-
-}  // namespace
 
 UiViewController::UiViewController(int width, int height, const UiProject& project) {
   const std::string library_path = project.AppLibraryPath();
-  // Never unloaded: Qt may keep references to the library's meta-objects and statics.
-  void* library = dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (library == nullptr) {
-    error_ = "cannot load " + library_path + ": " + LastDlError("unknown error");
+  // Never unloaded (whatever becomes of the object): Qt may keep references to the library's
+  // meta-objects and statics.
+  std::string why;
+  auto library = LoadSharedLibrary(library_path, &why);
+  if (!library) {
+    error_ = "cannot load " + library_path + ": " + why;
     return;
   }
-  auto entry =
-      reinterpret_cast<FerrowynUiAppCreateRootWidgetFunction>(dlsym(library, kUiAppEntrySymbol));
+  auto entry = reinterpret_cast<FerrowynUiAppCreateRootWidgetFunction>(
+      (*library)->Symbol(kUiAppEntrySymbol));
   if (entry == nullptr) {
     error_ = library_path + " has no " + kUiAppEntrySymbol;
-    dlclose(library);
     return;
   }
 
@@ -38,7 +30,6 @@ UiViewController::UiViewController(int width, int height, const UiProject& proje
   const UiAppStartInfo info{kUiAppApiVersion, &engine->app_messenger(), arguments.data(),
                             arguments.size(), assets.c_str()};
   QWidget* root = entry(&info);
-  dlclose(library);  // stays mapped (RTLD_NODELETE); this only drops our reference
   if (root == nullptr) {
     error_ = "the UI application did not start";
     return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "native/platform/os_result.h"
+#include "native/platform/waitable.h"
 
 namespace ferrowyn {
 
@@ -47,6 +48,14 @@ class Process {
   // Waits until the process has ended or timeout_ms passed (kInfiniteWait: no limit; 0: poll).
   // Ok when it has ended; kWaitTimeout when it still runs; another number when the wait failed.
   virtual OsStatus Wait(uint32_t timeout_ms) = 0;
+
+  // Waits until one of objects is signalled or the process has ended, whichever comes first,
+  // for at most timeout_ms, as WaitForMultipleObjects on the objects and the process handle.
+  // The index of the signalled object (the first in the caller's order; an object signalled by
+  // the time the end is seen still wins over it); objects.size() when the process ended first;
+  // kWaitTimeout; another number when the wait failed.
+  virtual OsResult<size_t> WaitAnyOrEnd(const std::vector<Waitable*>& objects,
+                                        uint32_t timeout_ms) = 0;
 
   // The exit code; kStillActive while it runs. A child ended by Terminate reports the code given
   // there; one ended by a signal not sent through this handle reports 128 + the signal number.

@@ -4,29 +4,32 @@
 
 #include "native/engine/vpn_runtime.h"
 #include "native/platform/service_manager.h"
-#include "native/runner/logind_suspend_source.h"
 #include "native/runner/main_window.h"
 #include "native/runner/qt_desktop_shell.h"
-#include "native/runner/runner_engine_settings.h"
 #include "native/runner/runner_names.h"
+#include "native/runner/session_bus.h"
+#include "native/runner/suspend_source.h"
 
 namespace ferrowyn {
 
-int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& arguments) {
+int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& arguments,
+                      const VpnRuntimeSettings& engine_settings) {
+  MarkAbsentSessionBus();
   QApplication app(argc, argv);
   // Hidden to the tray the program goes on; only the main window's destruction ends it.
   app.setQuitOnLastWindowClosed(false);
-  // Without logind (no system bus, as in CI) the source stays silent and the program runs on.
-  LogindSuspendSource suspend_source;
+  // Where the system offers no sleep notices (no system bus, as in CI) the program runs on
+  // without them.
+  std::unique_ptr<SuspendSource> suspend_source = CreateSystemSuspendSource();
   QtDesktopShellOptions shell_options;
-  shell_options.suspend_source = &suspend_source;
+  shell_options.suspend_source = suspend_source.get();
   QtDesktopShell shell(std::move(shell_options));
 
   UiProject project("data");
   project.set_entry_arguments(arguments);
-  MainWindow window(shell, SystemUserSettingsStore(), project, [] {
+  MainWindow window(shell, SystemUserSettingsStore(), project, [&engine_settings] {
     return std::make_unique<VpnRuntime>(false, VpnRuntimePlatform{SystemServiceManager()},
-                                        RunnerEngineSettings());
+                                        engine_settings);
   });
   if (!window.Create(kMainWindowTitle, 10, 10, 1280, 720)) return 1;
   window.SetQuitOnClose(true);

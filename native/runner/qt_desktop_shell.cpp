@@ -62,23 +62,24 @@ QtDesktopShell::QtDesktopShell(QtDesktopShellOptions options) : options_(std::mo
                        if (!AnnounceSessionEnd()) manager.cancel();
                      });
   }
-  tray_host_watch_.setInterval(kTrayHostWatchMs);
-  QObject::connect(&tray_host_watch_, &QTimer::timeout, this, [this] { WatchTrayHost(); });
-  // On X11 the platform announces every change of the tray host's window at once; polling alone
-  // would miss a host that is gone and back between two looks.
+  // On X11 the platform announces every change of the tray host's window at once, so nothing
+  // needs to look for a host; elsewhere the shell looks every kTrayHostWatchMs.
   tray_host_changed_.setSingleShot(true);
   tray_host_changed_.setInterval(0);
-  QObject::connect(&tray_host_changed_, &QTimer::timeout, this, [this] { WatchTrayHost(); });
+  QObject::connect(&tray_host_changed_, &QTimer::timeout, this, [this] { WatchTrayHost(true); });
   if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface()) {
     // QPlatformNativeInterface derives from QObject alone; its header is not public.
     auto* object = reinterpret_cast<QObject*>(native);
     const int signal = object->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)");
     const int slot = tray_host_changed_.metaObject()->indexOfSlot("start()");
     if (signal >= 0 && slot >= 0) {
-      QObject::connect(object, object->metaObject()->method(signal), &tray_host_changed_,
-                       tray_host_changed_.metaObject()->method(slot));
+      tray_host_announced_ = static_cast<bool>(
+          QObject::connect(object, object->metaObject()->method(signal), &tray_host_changed_,
+                           tray_host_changed_.metaObject()->method(slot)));
     }
   }
+  tray_host_watch_.setInterval(kTrayHostWatchMs);
+  QObject::connect(&tray_host_watch_, &QTimer::timeout, this, [this] { WatchTrayHost(false); });
 }
 
 QtDesktopShell::~QtDesktopShell() {
@@ -117,8 +118,8 @@ bool QtDesktopShell::CreateTopLevelWindow(const std::string& title, int x, int y
     // A window that cannot be found by its title still works.
     if (server->Listen(*path)) command_server_ = std::move(server);
   }
-  tray_host_seen_ = QSystemTrayIcon::isSystemTrayAvailable();
-  tray_host_watch_.start();
+  tray_host_available_ = QSystemTrayIcon::isSystemTrayAvailable();
+  if (!tray_host_announced_) tray_host_watch_.start();
   return true;
 }
 
@@ -242,7 +243,12 @@ bool QtDesktopShell::StartTimer(uint32_t id, uint32_t period_ms) {
 void QtDesktopShell::StopTimer(uint32_t id) { timers_.erase(id); }
 
 bool QtDesktopShell::AddTrayIcon(const std::string& tooltip) {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  // Refused at every tick while there is no host: the answer is known without asking the
+  // display again, unless a change of the host was announced and not looked at yet.
+  if (tray_host_changed_.isActive() || tray_host_watch_.isActive()) {
+    tray_host_available_ = QSystemTrayIcon::isSystemTrayAvailable();
+  }
+  if (!tray_host_available_) return false;
   if (!tray_) {
     tray_ = std::make_unique<QSystemTrayIcon>(AppIcon());
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, this,
@@ -250,15 +256,21 @@ bool QtDesktopShell::AddTrayIcon(const std::string& tooltip) {
                        Deliver(WindowMessage::Tray(MouseEventFor(reason)));
                      });
   }
-  tray_->setToolTip(QString::fromStdString(tooltip).left(kTooltipLimit));
+  SetTrayToolTip(tooltip);
   tray_->show();
   return true;
 }
 
 bool QtDesktopShell::ModifyTrayIcon(const std::string& tooltip) {
-  if (!tray_ || !tray_->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
-  tray_->setToolTip(QString::fromStdString(tooltip).left(kTooltipLimit));
+  if (!tray_ || !tray_->isVisible() || !tray_host_available_) return false;
+  SetTrayToolTip(tooltip);
   return true;
+}
+
+void QtDesktopShell::SetTrayToolTip(const std::string& tooltip) {
+  // The icon is refreshed at every tick; the same text again changes nothing on the screen.
+  const QString text = QString::fromStdString(tooltip).left(kTooltipLimit);
+  if (tray_->toolTip() != text) tray_->setToolTip(text);
 }
 
 void QtDesktopShell::RemoveTrayIcon() {
@@ -273,11 +285,12 @@ std::string QtDesktopShell::tray_tooltip() const {
   return tray_ ? tray_->toolTip().toStdString() : std::string();
 }
 
-void QtDesktopShell::WatchTrayHost() {
+void QtDesktopShell::WatchTrayHost(bool host_window_changed) {
   const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-  const bool appeared = available && !tray_host_seen_;
-  tray_host_seen_ = available;
-  if (appeared) Deliver(WindowMessage::Of(WindowMessageType::kTrayHostRestart));
+  // A host that went and came back between two looks has a new window: a restart too.
+  const bool appeared = available && (!tray_host_available_ || host_window_changed);
+  tray_host_available_ = available;
+  if (appeared && window_) Deliver(WindowMessage::Of(WindowMessageType::kTrayHostRestart));
 }
 
 std::optional<uint32_t> QtDesktopShell::TrackPopupMenu(const std::vector<TrayMenuItem>& items) {

@@ -76,7 +76,10 @@ class QtDesktopShell final : public QObject, public DesktopShell {
  private:
   WindowMessageResult Deliver(const WindowMessage& message);
   bool OnCommand(const std::string& command);
-  void WatchTrayHost();
+  // Looks whether a tray host is there now; host_window_changed: the platform announced a
+  // change of the host's window.
+  void WatchTrayHost(bool host_window_changed);
+  void SetTrayToolTip(const std::string& tooltip);
 
   QtDesktopShellOptions options_;
   MessageHandler handler_;
@@ -86,7 +89,10 @@ class QtDesktopShell final : public QObject, public DesktopShell {
   std::unique_ptr<QSystemTrayIcon> tray_;
   QTimer tray_host_watch_;
   QTimer tray_host_changed_;
-  bool tray_host_seen_ = false;
+  // Whether a tray host was there at the last look (at window creation, then at every change
+  // the platform announces or, where it announces none, every kTrayHostWatchMs).
+  bool tray_host_available_ = false;
+  bool tray_host_announced_ = false;
   bool destroying_ = false;
   std::unique_ptr<WindowCommandServer> command_server_;
   std::unique_ptr<TerminationSignal> termination_;

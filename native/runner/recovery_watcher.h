@@ -10,7 +10,7 @@ namespace ferrowyn {
 
 // How long the runner waits for its watcher to confirm, and how long the watcher waits for the
 // single-instance mutex once its runner has ended.
-inline constexpr uint64_t kWatcherHandshakeMs = 5000;
+inline constexpr uint32_t kWatcherHandshakeMs = 5000;
 inline constexpr uint32_t kWatcherMutexWaitMs = 15000;
 
 // Runner side: starts a second copy of this executable that watches this process and puts the

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "native/engine/system_proxy.h"
-#include "native/runner/message_box.h"
 #include "native/runner/recovery_watcher.h"
 #include "native/runner/runner_names.h"
 #include "native/runner/window_finder.h"
@@ -47,7 +46,9 @@ int RunnerMain(RunnerStart& start) {
   }
 
   if (!StartRecoveryWatcher(platform)) {
-    ShowMessageBox(kStartFailureText, kMainWindowTitle, MessageBoxIcon::kError);
+    if (start.show_message_box) {
+      start.show_message_box(kStartFailureText, kMainWindowTitle, MessageBoxIcon::kError);
+    }
     mutex->Release();
     return 1;
   }

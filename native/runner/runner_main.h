@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "native/runner/message_box.h"
 #include "native/runner/recovery_platform.h"
 
 namespace ferrowyn {
@@ -18,6 +19,9 @@ struct RunnerStart {
   // arguments) and runs the event loop until the window is closed for good: 0, or 1 when the
   // window or the UI application could not be created.
   std::function<int(const std::vector<std::string>& arguments)> run_main_window;
+  // Shows a modal message box without an owner window (the start-up failure box); none shows
+  // nothing.
+  MessageBoxHook show_message_box;
   // The session folder in which a second start looks for the running window; empty: the
   // default one.
   std::string window_folder;

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -9,20 +8,11 @@
 namespace ferrowyn {
 namespace {
 
-// The watcher's end shows as its process handle; polled in short slices together with the event.
-constexpr uint64_t kHandshakePollMs = 10;
-
 // True when the event was set before the child ended and before the deadline; an event that is
-// set by the time the child is seen to have ended still counts.
-bool WaitForReady(NamedEvent& ready, Process& child, Clock& clock) {
-  const uint64_t deadline = clock.NowMs() + kWatcherHandshakeMs;
-  for (;;) {
-    if (ready.IsSignalled()) return true;
-    if (child.Wait(0).ok()) return ready.IsSignalled();
-    const uint64_t now = clock.NowMs();
-    if (now >= deadline) return ready.IsSignalled();
-    clock.SleepMs(std::min(kHandshakePollMs, deadline - now));
-  }
+// set by the time the child is seen to have ended still counts. One wait on both, no polling.
+bool WaitForReady(NamedEvent& ready, Process& child) {
+  auto first = child.WaitAnyOrEnd({&ready}, kWatcherHandshakeMs);
+  return (first && *first == 0) || ready.IsSignalled();
 }
 
 }  // namespace
@@ -44,7 +34,7 @@ bool StartRecoveryWatcher(RecoveryPlatform& platform) {
   auto child = platform.launcher.Start(options);
   if (!child) return false;
 
-  const bool confirmed = WaitForReady(**ready, **child, platform.clock);
+  const bool confirmed = WaitForReady(**ready, **child);
   if (!confirmed) (*child)->Terminate(1);
   return confirmed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "native/embedding/window_message.h"
 
@@ -28,5 +29,9 @@ class ManualSuspendSource final : public SuspendSource {
  private:
   Handler handler_;
 };
+
+// The system's sleep notices (Linux: logind's, on the system bus); nullptr where the system
+// offers none to this program. Needs the QApplication; GUI thread only.
+std::unique_ptr<SuspendSource> CreateSystemSuspendSource();
 
 }  // namespace ferrowyn

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "ferrowyn_ui_app_export.h"
 #include "native/embedding/ui_app_entry.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/shared/widgets/language_selector.h"
@@ -51,7 +52,7 @@ class AppRoot final : public QWidget {
 }  // namespace
 }  // namespace ferrowyn::ui
 
-extern "C" QWidget* FerrowynUiAppCreateRootWidget(const ferrowyn::UiAppStartInfo* info) {
+extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(const ferrowyn::UiAppStartInfo* info) {
   if (info == nullptr || info->api_version != ferrowyn::kUiAppApiVersion) return nullptr;
   if (info->assets_folder != nullptr) {
     const QString font =

@@ -1,5 +1,7 @@
 #include "native/platform/fakes/fake_process_launcher.h"
 
+#include "native/platform/wait_any.h"
+
 namespace ferrowyn {
 
 void FakeProcessState::EndsWithin(std::optional<uint32_t> within_ms, uint32_t exit_code) {
@@ -94,6 +96,17 @@ class FakeProcess : public Process {
       state_->exit_code_ = state_->scripted_exit_code_;
     }
     return state_->running_ ? OsStatus::Fail(win::kWaitTimeout) : OsStatus::Ok();
+  }
+
+  // Nothing runs and no time passes: an object signalled now wins, then the scripted end.
+  OsResult<size_t> WaitAnyOrEnd(const std::vector<Waitable*>& objects,
+                                uint32_t timeout_ms) override {
+    if (!objects.empty()) {
+      if (auto signalled = WaitAny(objects, 0)) return signalled;
+    }
+    const OsStatus ended = Wait(timeout_ms);
+    if (ended.ok()) return OsResult<size_t>::Ok(objects.size());
+    return OsResult<size_t>::Fail(ended.error());
   }
 
   OsResult<uint32_t> ExitCode() override {

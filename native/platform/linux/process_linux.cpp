@@ -17,6 +17,7 @@
 
 #include "native/platform/linux/launcher_thread_linux.h"
 #include "native/platform/linux/status_pipe_linux.h"
+#include "native/platform/wait_any.h"
 
 namespace ferrowyn {
 
@@ -89,6 +90,28 @@ OsStatus LinuxProcess::Wait(uint32_t timeout_ms) {
       return OsStatus::Fail(win::WinErrorFromErrno(errno));
     }
   }
+}
+
+namespace {
+
+// The pidfd as one more object of a WaitAny: readable once the process has ended.
+class PidfdWaitable final : public Waitable {
+ public:
+  explicit PidfdWaitable(int fd) : fd_(fd) {}
+  NativeWaitHandle WaitHandle() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+OsResult<size_t> LinuxProcess::WaitAnyOrEnd(const std::vector<Waitable*>& objects,
+                                            uint32_t timeout_ms) {
+  PidfdWaitable ended(pidfd_.get());
+  std::vector<Waitable*> all = objects;
+  all.push_back(&ended);
+  return WaitAny(all, timeout_ms);
 }
 
 OsResult<uint32_t> LinuxProcess::ExitCode() {

@@ -20,6 +20,8 @@ class LinuxProcess : public Process {
   uint32_t Id() const override { return static_cast<uint32_t>(pid_); }
   OsResult<std::unique_ptr<Process>> Duplicate() override;
   OsStatus Wait(uint32_t timeout_ms) override;
+  OsResult<size_t> WaitAnyOrEnd(const std::vector<Waitable*>& objects,
+                                uint32_t timeout_ms) override;
   OsResult<uint32_t> ExitCode() override;
   OsStatus Terminate(uint32_t exit_code) override;
   OsStatus Resume() override;

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "native/platform/event.h"
 #include "native/platform/job.h"
 #include "native/platform/process.h"
 #include "native/platform/tests/temp_folder.h"
@@ -65,6 +66,43 @@ TEST(ProcessContract, WaitTimesOutThenTerminateSetsExitCode) {
   EXPECT_EQ(*process->ExitCode(), 5u);
   EXPECT_EQ(process->Terminate(6).error(), win::kAccessDenied);
   EXPECT_EQ(*process->ExitCode(), 5u);
+}
+
+TEST(ProcessContract, WaitAnyOrEndTellsTheObjectFromTheEnd) {
+  auto made = Event::Create(Event::ResetMode::kManual);
+  ASSERT_TRUE(made);
+  std::unique_ptr<Event> event = std::move(made).value();
+  auto process = StartHelper({"sleep"});
+  ASSERT_TRUE(process);
+  EXPECT_EQ(process->WaitAnyOrEnd({event.get()}, 0).error(), win::kWaitTimeout);
+
+  // Set while the wait runs.
+  std::thread setter([&event] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    event->Set();
+  });
+  auto first = process->WaitAnyOrEnd({event.get()}, 5000);
+  setter.join();
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(*first, 0u);
+
+  // Both signalled: the object wins; then the end alone.
+  ASSERT_TRUE(process->Terminate(1).ok());
+  ASSERT_TRUE(process->Wait(5000).ok());
+  EXPECT_EQ(*process->WaitAnyOrEnd({event.get()}, 0), 0u);
+  ASSERT_TRUE(event->Reset().ok());
+  EXPECT_EQ(*process->WaitAnyOrEnd({event.get()}, 5000), 1u);
+}
+
+TEST(ProcessContract, WaitAnyOrEndSeesAProcessEndWhileWaiting) {
+  auto made = Event::Create(Event::ResetMode::kManual);
+  ASSERT_TRUE(made);
+  auto process = StartHelper({"exit", "3"});
+  ASSERT_TRUE(process);
+  auto first = process->WaitAnyOrEnd({made->get()}, 5000);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(*first, 1u);
+  EXPECT_EQ(*process->ExitCode(), 3u);
 }
 
 TEST(ProcessContract, ProgramThatCannotRunFailsTheStart) {

@@ -212,7 +212,8 @@ TEST_F(StartWatcherTest, TheWatcherIsThisExecutableAndConfirms) {
 TEST_F(StartWatcherTest, AWatcherThatNeverConfirmsIsEndedAfterFiveSeconds) {
   EXPECT_FALSE(StartRecoveryWatcher(platform));
   EXPECT_EQ(launcher.last_started()->terminated_with(), 1u);
-  EXPECT_EQ(clock.NowMs(), kWatcherHandshakeMs);
+  // One wait on the event and the watcher's end together, for the whole time limit.
+  EXPECT_EQ(launcher.last_started()->wait_timeouts(), std::vector<uint32_t>{kWatcherHandshakeMs});
 }
 
 TEST_F(StartWatcherTest, AWatcherThatEndsFirstFailsAtOnce) {
@@ -221,7 +222,6 @@ TEST_F(StartWatcherTest, AWatcherThatEndsFirstFailsAtOnce) {
     return OsStatus::Ok();
   });
   EXPECT_FALSE(StartRecoveryWatcher(platform));
-  EXPECT_LT(clock.NowMs(), kWatcherHandshakeMs);
   EXPECT_FALSE(launcher.last_started()->terminated_with().has_value());
 }
 

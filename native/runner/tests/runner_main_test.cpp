@@ -29,10 +29,8 @@ class RunnerMainTest : public ::testing::Test, public RecoveryFixture {
       named_objects.SetEventElsewhere(RecoveryEventName(kOwnId, kOwnCreationTime));
       return OsStatus::Ok();
     });
-    SetMessageBoxHookForTesting(
-        [this](const std::string& text, const std::string& caption, MessageBoxIcon icon) {
-          boxes_.push_back({text, caption, icon});
-        });
+    start_.show_message_box = [this](const std::string& text, const std::string& caption,
+                                     MessageBoxIcon icon) { boxes_.push_back({text, caption, icon}); };
     start_.window_folder = folder_.path();  // no window of ours is found here
     start_.run_main_window = [this](const std::vector<std::string>& arguments) {
       window_arguments_.push_back(arguments);
@@ -40,7 +38,6 @@ class RunnerMainTest : public ::testing::Test, public RecoveryFixture {
       return window_exit_code_;
     };
   }
-  ~RunnerMainTest() override { SetMessageBoxHookForTesting(nullptr); }
 
   int Run(std::vector<std::string> arguments, std::optional<std::string> tail = std::nullopt) {
     env.SetArguments(std::move(arguments));
@@ -49,7 +46,7 @@ class RunnerMainTest : public ::testing::Test, public RecoveryFixture {
   }
 
   testing::TempFolder folder_;
-  RunnerStart start_{platform, {}, {}};
+  RunnerStart start_{platform, {}, {}, {}};
   std::vector<std::vector<std::string>> window_arguments_;
   std::vector<Box> boxes_;
   bool owned_while_window_ran_ = false;

@@ -1,7 +1,6 @@
 #include "native/service/tun_service_main.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "native/platform/fakes/fake_secure_dir.h"
 #include "native/platform/fakes/fake_service_host.h"
 #include "native/platform/pipe_client.h"
+#include "native/platform/process_env.h"
 #include "native/service/tests/fake_tun_engine.h"
 
 namespace ferrowyn {
@@ -27,7 +27,8 @@ using testing::FakeTunEngine;
 
 std::string UniquePipeName() {
   static int counter = 0;
-  return "Ferrowyn.ServiceMainTest." + std::to_string(getpid()) + "." + std::to_string(counter++);
+  return "Ferrowyn.ServiceMainTest." + std::to_string(SystemProcessEnv().ProcessId()) + "." +
+         std::to_string(counter++);
 }
 
 // The manager's side, which also looks for the pipe at the moment the service reports running,
@@ -70,7 +71,7 @@ class TunServiceMainTest : public ::testing::Test {
                 return done.get_future();
               }} {
     // This test process is the client: it passes as InstallRoot's runner.
-    launcher_.AddProcess(static_cast<uint32_t>(getpid()))
+    launcher_.AddProcess(SystemProcessEnv().ProcessId())
         ->SetImagePath(OsResult<std::string>::Ok("/fake/ProgramFiles/Ferrowyn/oarlight"));
   }
 

@@ -8,6 +8,8 @@ namespace ferrowyn::ui::build_settings {
 QString apiBaseUrl();
 // The website's origin without a trailing slash (download page, invitation text).
 QString websiteUrl();
+// The host that release downloads may come from, besides the website's own host.
+QString downloadHost();
 // The version resource's company and product names; they name the secure store's folder.
 QString companyName();
 QString productName();

@@ -19,9 +19,12 @@ class Analytics {
   // productVersion is the version resource's text ("0.1.19+20").
   Analytics(SecureStore& store, InstallationIdentity& identity, Clock& clock, QString apiBaseUrl,
             QString productVersion);
+  // Virtual so that controller tests can record the events they cause.
+  virtual ~Analytics() = default;
 
   // True only when the server answered 200. With an access token the event is a client event.
-  QCoro::Task<bool> send(QString name, std::optional<QString> accessToken = std::nullopt);
+  virtual QCoro::Task<bool> send(QString name,
+                                 std::optional<QString> accessToken = std::nullopt);
   // "app_open", then "app_activate" once per installation; swallows every failure.
   QCoro::Task<void> startup();
 

@@ -10,4 +10,8 @@ QUrl apiUrlTrimmed(const QString& baseUrl, const QString& path) {
   return QUrl(base + path);
 }
 
+QString encodeUriComponent(const QString& text) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+}
+
 }  // namespace ferrowyn::ui

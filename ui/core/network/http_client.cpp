@@ -116,11 +116,26 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
       QMetaObject::invokeMethod(guarded.data(), &QNetworkReply::abort, Qt::QueuedConnection);
   });
 
+  auto tooLarge = std::make_shared<bool>(false);
+  if (request.maxBodyBytes) {
+    const qint64 cap = *request.maxBodyBytes;
+    // The reply stops reading from the socket once one byte past the cap is buffered.
+    reply->setReadBufferSize(cap + 1);
+    // Checked as bytes arrive, so a huge body is never read past the cap.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, cap, tooLarge](qint64 received, qint64 total) {
+                       if (*tooLarge || (received <= cap && total <= cap)) return;
+                       *tooLarge = true;
+                       reply->abort();
+                     });
+  }
+
   co_await ReplyFinished{exchange};
   // From here on the client may be gone: only the locals are used.
   deadline.reset();
 
   if (*timedOut) throw HttpTimeoutError("the request timed out");
+  if (*tooLarge) throw HttpBodyTooLargeError("the answer is larger than allowed");
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (isTransportError(reply->error()) || !status.isValid()) {
     throw HttpTransportError(reply->errorString().toStdString());

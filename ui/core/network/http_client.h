@@ -25,6 +25,9 @@ struct HttpRequest {
   QUrl url;
   QList<std::pair<QByteArray, QByteArray>> headers;
   std::optional<QByteArray> body;
+  // When set, an answer whose body grows past this many bytes is aborted while it arrives and
+  // fails with HttpBodyTooLargeError; nothing past the cap is kept.
+  std::optional<qint64> maxBodyBytes = std::nullopt;
 
   // A JSON body in the members' own order, with its Content-Type header.
   static HttpRequest json(QByteArray method, QUrl url, const nlohmann::ordered_json& body);

@@ -16,4 +16,10 @@ class HttpTransportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The answer's body was larger than the request allowed; reading stopped at the cap.
+class HttpBodyTooLargeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 }  // namespace ferrowyn::ui

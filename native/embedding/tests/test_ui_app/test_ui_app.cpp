@@ -25,6 +25,7 @@
 
 #include "native/channel/method_channel.h"
 #include "native/channel/method_result_functions.h"
+#include "ferrowyn_ui_app_export.h"
 #include "native/embedding/ui_app_entry.h"
 
 namespace {
@@ -143,7 +144,7 @@ class TestAppWidget final : public QWidget {
 
 }  // namespace
 
-extern "C" QWidget* FerrowynUiAppCreateRootWidget(const ferrowyn::UiAppStartInfo* info) {
+extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(const ferrowyn::UiAppStartInfo* info) {
   if (info == nullptr || info->api_version != ferrowyn::kUiAppApiVersion) return nullptr;
   TestAppWidget::Script script;
   ferrowyn::EncodableMap connect_map;

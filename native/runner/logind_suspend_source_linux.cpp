@@ -1,4 +1,4 @@
-#include "native/runner/logind_suspend_source.h"
+#include "native/runner/logind_suspend_source_linux.h"
 
 #include <fcntl.h>
 

@@ -1,0 +1,14 @@
+# The Win32 backend: the real Windows facilities, UTF-16 at every call.
+target_sources(ferrowyn_platform PRIVATE
+  win32/clock_win32.cpp
+  win32/durable_file_win32.cpp
+  win32/known_folders_win32.cpp
+  win32/process_env_win32.cpp
+  win32/secure_random_win32.cpp
+  win32/user_settings_store_win32.cpp
+  win32/wide_string_win32.cpp
+)
+# Windows 10 API level; wide-character entry points only.
+target_compile_definitions(ferrowyn_platform PUBLIC
+  _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_libraries(ferrowyn_platform PRIVATE bcrypt shell32 ole32 wininet advapi32)

@@ -1,0 +1,390 @@
+#include "ui/features/vpn/presentation/widgets/connect_orb.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/core/animation/curves.h"
+#include "ui/core/localization/translate.h"
+
+namespace ferrowyn::ui {
+namespace {
+
+constexpr double kFrameGate = 0.032;
+constexpr double kTransitionSeconds = 1.2;
+constexpr double kTintSeconds = 0.6;
+constexpr double kRippleRadiusSquared = 83.0 * 83.0;
+constexpr double kRippleTop = 106;
+
+bool isActive(TunnelState state) {
+  return state == TunnelState::requestingPermission || state == TunnelState::issuingConfig ||
+         state == TunnelState::connecting || state == TunnelState::connected;
+}
+
+double targetFor(TunnelState state) { return isActive(state) ? 1 : 0; }
+
+QColor lerp(const QColor& a, const QColor& b, double t) {
+  auto channel = [t](double x, double y) { return x + (y - x) * t; };
+  return QColor::fromRgbF(static_cast<float>(channel(a.redF(), b.redF())),
+                          static_cast<float>(channel(a.greenF(), b.greenF())),
+                          static_cast<float>(channel(a.blueF(), b.blueF())),
+                          static_cast<float>(channel(a.alphaF(), b.alphaF())));
+}
+
+bool isTapKey(int key) {
+  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+         key == Qt::Key_Select;
+}
+
+// The orb as assistive technology sees it: a push button with a fixed name, the headline as
+// its value and description, and the press action.
+class ConnectOrbAccessible final : public QAccessibleWidget {
+ public:
+  explicit ConnectOrbAccessible(ConnectOrb* orb)
+      : QAccessibleWidget(orb, QAccessible::Button) {}
+
+  QString text(QAccessible::Text kind) const override {
+    switch (kind) {
+      case QAccessible::Name:
+        return i18n::tr(QStringLiteral("澜帆连接"));
+      case QAccessible::Value:
+      case QAccessible::Description:
+        return _orb()->headline();
+      default:
+        return QAccessibleWidget::text(kind);
+    }
+  }
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (_orb()->isTapEnabled()) names.prepend(pressAction());
+    return names;
+  }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      _orb()->activate();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+
+ private:
+  ConnectOrb* _orb() const { return static_cast<ConnectOrb*>(widget()); }
+};
+
+QAccessibleInterface* connectOrbAccessible(const QString&, QObject* object) {
+  if (auto* orb = qobject_cast<ConnectOrb*>(object)) return new ConnectOrbAccessible(orb);
+  return nullptr;
+}
+
+}  // namespace
+
+QColor ConnectOrb::tintFor(TunnelState state) {
+  switch (state) {
+    case TunnelState::error:
+      return QColor(0xFFB4685C);
+    case TunnelState::connected:
+      return QColor(0xFF52866A);
+    case TunnelState::requestingPermission:
+    case TunnelState::issuingConfig:
+    case TunnelState::connecting:
+    case TunnelState::disconnecting:
+      return QColor(0xFFB29158);
+    case TunnelState::idle:
+      break;
+  }
+  return QColor(0xFF71978A);
+}
+
+ConnectOrb::ConnectOrb(Ticker& ticker, TunnelState state, QWidget* parent)
+    : QWidget(parent), _ticker(ticker), _state(state) {
+  static const bool accessibilityInstalled = [] {
+    QAccessible::installFactory(connectOrbAccessible);
+    return true;
+  }();
+  (void)accessibilityInstalled;
+
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setMaximumSize(kSize, kSize);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  setAccessibleName(i18n::tr(QStringLiteral("澜帆连接")));
+
+  _progress = _progressStart =
+      (state == TunnelState::connected || state == TunnelState::disconnecting) ? 1 : 0;
+  _progressTarget = targetFor(state);
+  _tint = _fromTint = _targetTint = tintFor(state);
+  _snapshot = _model.snapshot();
+
+  _resumed = _ticker.isResumed();
+  _tickerModeEnabled = _ticker.tickerModeEnabled();
+  _animationsDisabled = _ticker.animationsDisabled();
+  connect(&_ticker, &Ticker::gatesChanged, this, [this] {
+    _resumed = _ticker.isResumed();
+    _tickerModeEnabled = _ticker.tickerModeEnabled();
+    _animationsDisabled = _ticker.animationsDisabled();
+    _syncClock();
+  });
+  _refreshEnabled();
+  _syncClock();
+  _announcedHeadline = headline();
+}
+
+ConnectOrb::~ConnectOrb() = default;
+
+QString ConnectOrb::headline() const {
+  switch (_state) {
+    case TunnelState::idle:
+      return i18n::tr(QStringLiteral("开启澜帆"));
+    case TunnelState::requestingPermission:
+    case TunnelState::issuingConfig:
+    case TunnelState::connecting:
+      return i18n::tr(QStringLiteral("起航中"));
+    case TunnelState::connected:
+      return i18n::tr(QStringLiteral("已抵彼岸"));
+    case TunnelState::disconnecting:
+      return i18n::tr(QStringLiteral("归航中"));
+    case TunnelState::error:
+      break;
+  }
+  return i18n::tr(QStringLiteral("点按重试"));
+}
+
+bool ConnectOrb::isTapEnabled() const {
+  if (!_onTap) return false;
+  return isBusyTunnelState(_state) ? _reconnecting : true;
+}
+
+bool ConnectOrb::isAnimating() const {
+  return _resumed && _tickerModeEnabled && !_animationsDisabled && _state != TunnelState::error;
+}
+
+QRect ConnectOrb::drawingRect() const {
+  const int side = std::min({width(), height(), kSize});
+  return {(width() - side) / 2, (height() - side) / 2, side, side};
+}
+
+void ConnectOrb::setTunnelState(TunnelState state) {
+  if (state == _state) return;
+  _state = state;
+  const double target = targetFor(state);
+  if (target != _progressTarget) {
+    _progressStart = _progress;
+    _progressTarget = target;
+    _transitionTime = 0;
+  }
+  _fromTint = _tint;
+  _targetTint = tintFor(state);
+  _tintTime = 0;
+  if (state == TunnelState::error) {
+    // Failure shows at once: flat water, the smallest boat, the error tint, no fading.
+    _model.reset();
+    _snapshot = _model.snapshot();
+    _progress = _progressStart = _progressTarget = 0;
+    _tint = _targetTint;
+    _press = _pressTarget = 0;
+  }
+  _refreshEnabled();
+  _syncClock();
+  _announce();
+  _repaintIfChanged();
+}
+
+void ConnectOrb::setReconnecting(bool reconnecting) {
+  if (reconnecting == _reconnecting) return;
+  _reconnecting = reconnecting;
+  _refreshEnabled();
+}
+
+void ConnectOrb::setTapAction(TapAction action) {
+  _onTap = std::move(action);
+  _refreshEnabled();
+}
+
+void ConnectOrb::_refreshEnabled() {
+  const bool enabled = isTapEnabled();
+  if (enabled == isEnabled()) return;
+  if (!enabled) {
+    // Taps stop here; a press in progress is cancelled.
+    _setPressTarget(0);
+    _lastPointer.reset();
+  }
+  setEnabled(enabled);
+}
+
+void ConnectOrb::_syncClock() {
+  if (_animationsDisabled) {
+    // The final picture at once.
+    _model.reset();
+    _snapshot = _model.snapshot();
+    _progress = _progressStart = _progressTarget;
+    _transitionTime = kTransitionSeconds;
+    _tint = _targetTint;
+    _tintTime = kTintSeconds;
+    _press = _pressTarget = 0;
+    _elapsed = 0;
+  }
+  const bool animate = isAnimating();
+  if (animate && !_clock.isActive()) {
+    _lastTick.reset();
+    _clock = _ticker.subscribe([this](std::chrono::nanoseconds now) { _tick(now); });
+  } else if (!animate && _clock.isActive()) {
+    _clock.reset();
+    _lastTick.reset();
+    _lastPointer.reset();
+  }
+  _repaintIfChanged();
+}
+
+void ConnectOrb::_tick(std::chrono::nanoseconds now) {
+  if (!_lastTick) {
+    _lastTick = now;
+    return;
+  }
+  const double dt = std::chrono::duration<double>(now - *_lastTick).count();
+  if (dt < kFrameGate) return;
+  _lastTick = now;
+  _elapsed += dt;
+
+  _transitionTime = std::min(_transitionTime + dt, kTransitionSeconds);
+  const double previous = _progress;
+  _progress = _progressStart + (_progressTarget - _progressStart) *
+                                   curves::easeInOutCubic(_transitionTime / kTransitionSeconds);
+
+  static const CubicBezierCurve easeOut(0, 0, 0.58, 1);
+  _tintTime = std::min(_tintTime + dt, kTintSeconds);
+  _tint = lerp(_fromTint, _targetTint, easeOut(_tintTime / kTintSeconds));
+
+  _press += (_pressTarget - _press) * std::min(20 * dt, 1.0);
+
+  const double change = _progress - previous;
+  if (std::abs(change) > 0.0001) {
+    // Rising water sends a swell out from both sides of the boat.
+    _model.disturb(0.36, 210 * change, 0.055);
+    _model.disturb(0.64, -150 * change, 0.055);
+  }
+  _model.step(dt);
+  _snapshot = _model.snapshot();
+  _repaintIfChanged();
+}
+
+void ConnectOrb::_disturb(QPointF position, bool pressed) {
+  if (!isAnimating() || !isTapEnabled()) return;
+  const QRect square = drawingRect();
+  if (square.isEmpty()) return;
+  const QPointF p = (position - square.topLeft()) * (ConnectOrbPainter::kDesignSize / square.width());
+  const double dx = p.x() - ConnectOrbPainter::kCentreX;
+  const double dy = p.y() - ConnectOrbPainter::kCentreY;
+  if (dx * dx + dy * dy > kRippleRadiusSquared || p.y() < kRippleTop) {
+    _lastPointer.reset();
+    return;
+  }
+  const std::optional<QPointF> previous = _lastPointer;
+  _lastPointer = p;
+  const double u = (p.x() - ConnectOrbPainter::kWaterLeft) / ConnectOrbPainter::kWaterWidth;
+  if (pressed) {
+    _model.disturb(u, 68);
+  } else if (previous) {
+    const QPointF moved = p - *previous;
+    const double distance = std::hypot(moved.x(), moved.y());
+    if (distance > 1) {
+      _model.disturb(u, std::min(5 * distance, 82.0), 0.065);
+      _model.disturb(u + 0.11, -std::min(2.5 * distance, 42.0), 0.05);
+    }
+  }
+}
+
+void ConnectOrb::_setPressTarget(double target) { _pressTarget = target; }
+
+void ConnectOrb::activate() {
+  if (!isTapEnabled()) return;
+  // The action may replace or remove this orb; nothing of it is touched afterwards.
+  const TapAction action = _onTap;
+  action();
+}
+
+ConnectOrbPainter ConnectOrb::_painter() const {
+  return ConnectOrbPainter(_tint, _elapsed, _progress, _press, isBusyTunnelState(_state),
+                           _state == TunnelState::connected, _snapshot);
+}
+
+void ConnectOrb::_repaintIfChanged() {
+  const ConnectOrbPainter next = _painter();
+  if (_painted && !next.shouldRepaint(*_painted)) return;
+  update(drawingRect());
+}
+
+void ConnectOrb::_announce() {
+  const QString text = headline();
+  if (text == _announcedHeadline) return;
+  _announcedHeadline = text;
+  if (QAccessible::isActive()) {
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void ConnectOrb::paintEvent(QPaintEvent*) {
+  const QRect square = drawingRect();
+  if (square.isEmpty()) return;
+  QPainter painter(this);
+  const ConnectOrbPainter orb = _painter();
+  painter.translate(square.topLeft());
+  orb.paint(painter, QSizeF(square.size()));
+  _painted = orb;
+
+  // The headline along the bottom edge; assistive technology reads it as the button's value.
+  QFont font = this->font();
+  font.setPixelSize(static_cast<int>(std::lround(std::clamp(square.width() * 0.055, 12.0, 16.0))));
+  font.setWeight(QFont::Medium);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  painter.setFont(font);
+  painter.setPen(_tint.darker(150));
+  const QRect line(8, 0, square.width() - 16, square.height() - 4);
+  painter.drawText(line, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
+                   painter.fontMetrics().elidedText(headline(), Qt::ElideRight, line.width()));
+}
+
+void ConnectOrb::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  _disturb(event->position(), true);
+  _setPressTarget(1);
+  event->accept();
+}
+
+void ConnectOrb::mouseMoveEvent(QMouseEvent* event) { _disturb(event->position()); }
+
+void ConnectOrb::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  _lastPointer.reset();
+  _setPressTarget(0);
+  event->accept();
+  if (drawingRect().contains(event->position().toPoint())) activate();
+}
+
+void ConnectOrb::leaveEvent(QEvent* event) {
+  _lastPointer.reset();
+  QWidget::leaveEvent(event);
+}
+
+void ConnectOrb::keyPressEvent(QKeyEvent* event) {
+  if (!isTapKey(event->key())) return QWidget::keyPressEvent(event);
+  if (!event->isAutoRepeat()) _setPressTarget(1);
+  event->accept();
+}
+
+void ConnectOrb::keyReleaseEvent(QKeyEvent* event) {
+  if (!isTapKey(event->key())) return QWidget::keyReleaseEvent(event);
+  event->accept();
+  if (event->isAutoRepeat()) return;
+  _setPressTarget(0);
+  activate();
+}
+
+}  // namespace ferrowyn::ui

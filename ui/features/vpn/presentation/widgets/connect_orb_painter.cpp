@@ -1,0 +1,240 @@
+#include "ui/features/vpn/presentation/widgets/connect_orb_painter.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace ferrowyn::ui {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kWaterBottom = 224;
+constexpr double kRingRadius = 98;
+constexpr int kSamples = BoatWaterSnapshot::kSamples;
+
+// Paper tones of the face, from its lit upper left to its shaded rim.
+const QColor kPaperLight(0xFF, 0xFE, 0xFA);
+const QColor kPaperMid(0xF6, 0xF3, 0xEA);
+const QColor kPaperRim(0xE7, 0xE2, 0xD3);
+// Ink greens of the boat.
+const QColor kHullInk(0x2A, 0x45, 0x39);
+const QColor kMastInk(0x1F, 0x33, 0x2A);
+const QColor kMainsailInk(0x5B, 0x86, 0x6F);
+const QColor kJibWash(0xA4, 0xC3, 0xAE);
+const QColor kDeckWash(0xC9, 0xDC, 0xCE);
+// Water: a pale blue-green wash deepening towards the bottom right.
+const QColor kWaterWash(0x9F, 0xC4, 0xBC);
+const QColor kWaterDeep(0x3F, 0x6E, 0x66);
+
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(std::clamp(alpha, 0.0, 1.0) * color.alphaF());
+  return color;
+}
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+  auto channel = [t](double x, double y) { return x + (y - x) * t; };
+  return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
+                          channel(a.blueF(), b.blueF()), channel(a.alphaF(), b.alphaF()));
+}
+
+double sampleX(int i) {
+  return ConnectOrbPainter::kWaterLeft + ConnectOrbPainter::kWaterWidth * i / (kSamples - 1);
+}
+
+// The surface as a polyline through the 65 samples: y = base + height * scale + extra(i).
+template <typename Extra>
+QPainterPath surface(const BoatWaterSnapshot::Row& heights, double base, double scale,
+                     Extra extra) {
+  QPainterPath path;
+  path.moveTo(sampleX(0), base + heights[0] * scale + extra(0));
+  for (int i = 1; i < kSamples; ++i) path.lineTo(sampleX(i), base + heights[i] * scale + extra(i));
+  return path;
+}
+
+QPainterPath closedToBottom(QPainterPath path) {
+  path.lineTo(sampleX(kSamples - 1), kWaterBottom);
+  path.lineTo(sampleX(0), kWaterBottom);
+  path.closeSubpath();
+  return path;
+}
+
+QPen strokePen(const QColor& color, double width, Qt::PenCapStyle cap = Qt::FlatCap) {
+  QPen pen(color, width);
+  pen.setCapStyle(cap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+QRectF square(double radius) {
+  return {ConnectOrbPainter::kCentreX - radius, ConnectOrbPainter::kCentreY - radius, 2 * radius,
+          2 * radius};
+}
+
+// Qt measures arcs counter-clockwise in 1/16 degree; these angles are clockwise radians.
+void strokeArc(QPainter& painter, double radius, double start, double sweep) {
+  painter.drawArc(square(radius), static_cast<int>(std::lround(-start * 180 / kPi * 16)),
+                  static_cast<int>(std::lround(-sweep * 180 / kPi * 16)));
+}
+
+}  // namespace
+
+ConnectOrbPainter::ConnectOrbPainter(QColor tint, double elapsed, double progress, double press,
+                                     bool busy, bool connected,
+                                     std::shared_ptr<const BoatWaterSnapshot> water)
+    : _tint(tint),
+      _elapsed(elapsed),
+      _progress(progress),
+      _press(press),
+      _busy(busy),
+      _connected(connected),
+      _water(std::move(water)) {}
+
+bool ConnectOrbPainter::shouldRepaint(const ConnectOrbPainter& previous) const {
+  return _tint != previous._tint || _elapsed != previous._elapsed ||
+         _progress != previous._progress || _press != previous._press ||
+         _busy != previous._busy || _connected != previous._connected ||
+         _water != previous._water;
+}
+
+void ConnectOrbPainter::paint(QPainter& painter, QSizeF size) const {
+  const double t = _elapsed;
+  const double breathing = (std::sin(kPi * t / 3.6) + 1) / 2;
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size.width() / kDesignSize, size.height() / kDesignSize);
+  const double shrink = 1 - 0.05 * _press;
+  painter.translate(kCentreX, kCentreY);
+  painter.scale(shrink, shrink);
+  painter.translate(-kCentreX, -kCentreY);
+
+  // Glow.
+  const double glowRadius = 122 + 6 * breathing;
+  QRadialGradient glow(QPointF(kCentreX, kCentreY), glowRadius);
+  glow.setColorAt(0, withAlpha(_tint, 0.18));
+  glow.setColorAt(1, withAlpha(_tint, 0));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(glow);
+  painter.drawEllipse(square(glowRadius));
+
+  painter.setBrush(Qt::NoBrush);
+  if (_connected) {
+    for (int i = 0; i < 3; ++i) {
+      const double phase = std::fmod(i / 3.0 + t / 3.2, 1.0);
+      painter.setPen(strokePen(withAlpha(_tint, (1 - phase) * 0.28), 1));
+      painter.drawEllipse(square(80 + 54 * phase));
+    }
+  }
+  painter.setPen(strokePen(withAlpha(_tint, 0.2 + 0.12 * breathing), 0.8));
+  painter.drawEllipse(square(kRingRadius));
+
+  // The paper face, lit from the upper left.
+  const QRectF face = square(kFaceRadius);
+  QRadialGradient paper(QPointF(kCentreX - 0.3 * kFaceRadius, kCentreY - 0.44 * kFaceRadius),
+                        0.85 * face.width());
+  paper.setColorAt(0, kPaperLight);
+  paper.setColorAt(0.65, kPaperMid);
+  paper.setColorAt(1, kPaperRim);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(paper);
+  painter.drawEllipse(face);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(strokePen(withAlpha(_tint, 0.15), 1));
+  painter.drawEllipse(face);
+
+  if (_busy) {
+    painter.setPen(strokePen(withAlpha(_tint, 0.75), 1.7, Qt::RoundCap));
+    strokeArc(painter, kRingRadius, 1.25 * kPi * t, 0.62);
+  }
+
+  painter.save();
+  QPainterPath faceClip;
+  faceClip.addEllipse(face);
+  painter.setClipPath(faceClip);
+  _paintWater(painter);
+  painter.restore();
+
+  painter.setPen(strokePen(withAlpha(Qt::white, 0.55), 1.4));
+  strokeArc(painter, kFaceRadius - 2, -0.94 * kPi, 0.4 * kPi);
+  painter.restore();
+}
+
+void ConnectOrbPainter::_paintWater(QPainter& painter) const {
+  static const BoatWaterSnapshot::Row kFlat{};
+  const BoatWaterSnapshot::Row& heights = _water ? _water->heights() : kFlat;
+  const double boatOffset = _water ? _water->boatOffset() : 0;
+  const double boatTilt = _water ? _water->boatTilt() : 0;
+  const double t = _elapsed;
+  const double w = waterLine(_progress);
+  const QColor wash = mix(kWaterWash, _tint, 0.35);
+  const QColor deep = mix(kWaterDeep, _tint, 0.3);
+
+  // Back water, a softer swell behind with its own shimmer.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(wash, 0.34));
+  painter.drawPath(closedToBottom(
+      surface(heights, w - 4, 0.5, [t](int i) { return 0.7 * std::sin(0.14 * i + 0.9 * t); })));
+
+  // Front water.
+  const QPainterPath front = surface(heights, w, 1, [](int) { return 0.0; });
+  QLinearGradient body(QPointF(kWaterLeft, w), QPointF(kWaterLeft + kWaterWidth, kWaterBottom));
+  body.setColorAt(0, withAlpha(wash, 0.9));
+  body.setColorAt(1, withAlpha(deep, 0.92));
+  painter.setBrush(body);
+  painter.drawPath(closedToBottom(front));
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(strokePen(withAlpha(deep, 0.85), 1.25));
+  painter.drawPath(front);
+
+  // The boat's reflection, mirrored and flattened on the water.
+  painter.save();
+  painter.translate(kCentreX, w + boatOffset + 4);
+  painter.scale(1, -0.33);
+  _paintBoat(painter, 0.17);
+  painter.restore();
+
+  painter.save();
+  painter.translate(kCentreX, w + boatOffset + 0.8);
+  painter.rotate(boatTilt);
+  const double boatScale = 0.61 + 0.39 * _progress;
+  painter.scale(boatScale, boatScale);
+  _paintBoat(painter, 1);
+  painter.restore();
+
+  // Foam along the surface, and the wake trailing behind the boat.
+  painter.setPen(strokePen(withAlpha(Qt::white, 0.6), 1));
+  painter.drawPath(surface(heights, w + 2, 0.72, [](int) { return 0.0; }));
+  for (int k = 0; k < 4; ++k) {
+    const QPointF start(123 + 4 * k + 2 * std::sin(0.8 * t + k), w + 8 + 7 * k);
+    QPainterPath wake(start);
+    wake.quadTo(start + QPointF(18 - 3 * k, std::sin(t + k)), start + QPointF(34 - 7 * k, 0));
+    painter.setPen(strokePen(withAlpha(Qt::white, 0.42 - 0.07 * k), 1, Qt::RoundCap));
+    painter.drawPath(wake);
+  }
+}
+
+// The ink boat in its own coordinates: waterline at y = 0, y growing downwards.
+void ConnectOrbPainter::_paintBoat(QPainter& painter, double opacity) const {
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(kHullInk, opacity));
+  const QPointF hull[] = {{-27, -13}, {27, -13}, {14, -1}, {-13, -1}};
+  painter.drawPolygon(hull, 4);
+  painter.setBrush(withAlpha(kMainsailInk, opacity));
+  const QPointF mainsail[] = {{2, -58}, {2, -17}, {-23, -17}};
+  painter.drawPolygon(mainsail, 3);
+  painter.setBrush(withAlpha(kJibWash, opacity));
+  const QPointF jib[] = {{7, -49}, {24, -17}, {7, -17}};
+  painter.drawPolygon(jib, 3);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(strokePen(withAlpha(kMastInk, opacity), 1.2));
+  painter.drawLine(QPointF(2, -61), QPointF(2, -13));
+  painter.setPen(strokePen(withAlpha(kDeckWash, opacity), 1));
+  painter.drawLine(QPointF(-22, -10), QPointF(22, -10));
+}
+
+}  // namespace ferrowyn::ui

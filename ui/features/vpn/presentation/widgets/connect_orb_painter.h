@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QSizeF>
+#include <memory>
+
+#include "ui/features/vpn/presentation/widgets/boat_water_model.h"
+
+class QPainter;
+
+namespace ferrowyn::ui {
+
+// Draws one frame of the connect orb: glow, rings, the paper-white face and, clipped to it, the
+// water with the ink boat, its reflection, foam and wake. Everything is laid out in a 280 x 280
+// design space (orb centre at 140, 130) scaled to the canvas. A painter is made per frame; a new
+// one needs painting only when shouldRepaint says its picture differs from the previous one.
+class ConnectOrbPainter {
+ public:
+  static constexpr double kDesignSize = 280;
+  static constexpr double kCentreX = 140;
+  static constexpr double kCentreY = 130;
+  static constexpr double kFaceRadius = 83;
+  static constexpr double kWaterLeft = 57;
+  static constexpr double kWaterWidth = 166;
+
+  ConnectOrbPainter(QColor tint, double elapsed, double progress, double press, bool busy,
+                    bool connected, std::shared_ptr<const BoatWaterSnapshot> water);
+
+  void paint(QPainter& painter, QSizeF size) const;
+  // The water snapshot counts by identity: each frame brings its own.
+  bool shouldRepaint(const ConnectOrbPainter& previous) const;
+
+  // The water line in design units: 186 at rest, 152 when connected.
+  static double waterLine(double progress) { return 186 - 34 * progress; }
+
+ private:
+  void _paintWater(QPainter& painter) const;
+  void _paintBoat(QPainter& painter, double opacity) const;
+
+  QColor _tint;
+  double _elapsed;
+  double _progress;
+  double _press;
+  bool _busy;
+  bool _connected;
+  std::shared_ptr<const BoatWaterSnapshot> _water;
+};
+
+}  // namespace ferrowyn::ui

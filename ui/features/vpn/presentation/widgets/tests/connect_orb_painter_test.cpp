@@ -1,0 +1,132 @@
+#include "ui/features/vpn/presentation/widgets/connect_orb_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace ferrowyn::ui {
+namespace {
+
+const QColor kIdleTint(0xFF71978A);
+const QColor kBusyTint(0xFFB29158);
+const QColor kConnectedTint(0xFF52866A);
+
+std::shared_ptr<const BoatWaterSnapshot> calmWater() { return BoatWaterModel().snapshot(); }
+
+// Rendered at 280 x 280, so one design unit is one pixel, on a white page.
+QImage render(const ConnectOrbPainter& orb, int size = 280) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  orb.paint(painter, QSizeF(size, size));
+  return image;
+}
+
+// The darkest lightness around a point, so that antialiased strokes are found where they run.
+int darkest(const QImage& image, QPoint at) {
+  int lightness = 255;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      lightness = std::min(lightness, image.pixelColor(at + QPoint(dx, dy)).lightness());
+  return lightness;
+}
+
+bool isPaper(QColor c) { return c.red() > 225 && c.green() > 222 && c.blue() > 210; }
+bool isWater(QColor c) { return c.green() > c.red() + 15 && c.lightness() < 215; }
+bool isInk(QColor c) { return c.lightness() < 140 && c.green() >= c.red(); }
+
+TEST(ConnectOrbPainterTest, IdleOrbShowsASmallBoatOnLowWaterInAPaperFace) {
+  const QImage image = render(ConnectOrbPainter(kIdleTint, 0, 0, 0, false, false, calmWater()));
+  EXPECT_TRUE(isPaper(image.pixelColor(100, 90)));   // upper face
+  EXPECT_TRUE(isPaper(image.pixelColor(120, 172)));  // above the idle water line, left of the boat
+  EXPECT_TRUE(isWater(image.pixelColor(110, 205)));  // below the water line of 186
+  // Mainsail of the boat at 0.61 of its size: (-8, -30) in boat units.
+  EXPECT_TRUE(isInk(image.pixelColor(140 - 5, 187 - 18)));
+  // Hull just above the water line.
+  EXPECT_TRUE(isInk(image.pixelColor(140, 187 - 4)));
+  // Outside the glow the page is untouched.
+  EXPECT_EQ(image.pixelColor(2, 278), QColor(Qt::white));
+}
+
+TEST(ConnectOrbPainterTest, ConnectedOrbRaisesTheWaterGrowsTheBoatAndAddsRings) {
+  const QImage idle = render(ConnectOrbPainter(kConnectedTint, 0, 1, 0, false, false, calmWater()));
+  const QImage connected =
+      render(ConnectOrbPainter(kConnectedTint, 0, 1, 0, false, true, calmWater()));
+  EXPECT_TRUE(isWater(connected.pixelColor(100, 170)));           // water line now at 152
+  EXPECT_TRUE(isInk(connected.pixelColor(140 - 8, 153 - 30)));    // full-size mainsail
+  EXPECT_TRUE(isPaper(connected.pixelColor(140 - 8, 153 - 66)));  // above the mast top
+  // The third ring sits at radius 116 at t = 0; the first two hide under the face and ring.
+  EXPECT_NE(connected.pixelColor(140 + 116, 130), idle.pixelColor(140 + 116, 130));
+}
+
+TEST(ConnectOrbPainterTest, BusyArcTurnsOnTheOuterRing) {
+  const auto point = [](double angle) {
+    return QPoint(static_cast<int>(std::lround(140 + 98 * std::cos(angle))),
+                  static_cast<int>(std::lround(130 + 98 * std::sin(angle))));
+  };
+  const QImage still = render(ConnectOrbPainter(kBusyTint, 0, 0.5, 0, false, false, calmWater()));
+  const QImage busy = render(ConnectOrbPainter(kBusyTint, 0, 0.5, 0, true, false, calmWater()));
+  // At t = 0 the arc runs clockwise from angle 0 to 0.62; at t = 0.8 it is half way round.
+  EXPECT_LT(darkest(busy, point(0.31)), darkest(still, point(0.31)) - 30);
+  EXPECT_EQ(darkest(busy, point(3.14 + 0.31)), darkest(still, point(3.14 + 0.31)));
+  const QImage later = render(ConnectOrbPainter(kBusyTint, 0.8, 0.5, 0, true, false, calmWater()));
+  const QImage laterStill =
+      render(ConnectOrbPainter(kBusyTint, 0.8, 0.5, 0, false, false, calmWater()));
+  EXPECT_LT(darkest(later, point(3.14 + 0.31)), darkest(laterStill, point(3.14 + 0.31)) - 30);
+  EXPECT_EQ(darkest(later, point(0.31)), darkest(laterStill, point(0.31)));
+}
+
+TEST(ConnectOrbPainterTest, PressShrinksThePicture) {
+  const QImage up = render(ConnectOrbPainter(kIdleTint, 0, 0, 0, false, false, calmWater()));
+  const QImage down = render(ConnectOrbPainter(kIdleTint, 0, 0, 1, false, false, calmWater()));
+  // The picture shrinks towards the centre: the outer ring moves in from radius 98 to 93.1.
+  EXPECT_LT(darkest(up, {140 - 98, 130}), darkest(down, {140 - 98, 130}) - 10);
+  EXPECT_LT(darkest(down, {140 - 93, 130}), darkest(up, {140 - 93, 130}) - 10);
+}
+
+TEST(ConnectOrbPainterTest, RepaintsOnlyWhenSomethingDiffers) {
+  const auto water = calmWater();
+  const ConnectOrbPainter base(kIdleTint, 1, 0.5, 0.2, false, false, water);
+  EXPECT_FALSE(ConnectOrbPainter(kIdleTint, 1, 0.5, 0.2, false, false, water).shouldRepaint(base));
+  const ConnectOrbPainter changed[] = {
+      {kBusyTint, 1, 0.5, 0.2, false, false, water},
+      {kIdleTint, 1.04, 0.5, 0.2, false, false, water},
+      {kIdleTint, 1, 0.6, 0.2, false, false, water},
+      {kIdleTint, 1, 0.5, 0.3, false, false, water},
+      {kIdleTint, 1, 0.5, 0.2, true, false, water},
+      {kIdleTint, 1, 0.5, 0.2, false, true, water},
+      // An equal copy of the water is still another frame's snapshot.
+      {kIdleTint, 1, 0.5, 0.2, false, false, calmWater()},
+  };
+  for (const auto& painter : changed) EXPECT_TRUE(painter.shouldRepaint(base));
+}
+
+TEST(ConnectOrbPainterTest, WritesPicturesToLookAt) {
+  BoatWaterModel model;
+  model.disturb(0.36, 60, 0.055);
+  model.disturb(0.64, -40, 0.055);
+  for (int i = 0; i < 8; ++i) model.step(0.04);
+  const QString folder = QStringLiteral(FERROWYN_SCREENSHOT_DIR);
+  ASSERT_TRUE(QDir().mkpath(folder));
+  struct Shot {
+    const char* name;
+    ConnectOrbPainter orb;
+  };
+  const Shot shots[] = {
+      {"orb_idle", {kIdleTint, 0.9, 0, 0, false, false, model.snapshot()}},
+      {"orb_connecting", {kBusyTint, 0.9, 0.6, 0, true, false, model.snapshot()}},
+      {"orb_connected", {kConnectedTint, 0.9, 1, 0, false, true, model.snapshot()}},
+      {"orb_error", {QColor(0xFFB4685C), 0, 0, 0, false, false, calmWater()}},
+  };
+  for (const auto& shot : shots) {
+    const QImage image = render(shot.orb, 240);
+    EXPECT_TRUE(image.save(folder + "/" + shot.name + ".png")) << shot.name;
+  }
+}
+
+}  // namespace
+}  // namespace ferrowyn::ui

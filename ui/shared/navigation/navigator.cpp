@@ -1,0 +1,117 @@
+#include "ui/shared/navigation/navigator.h"
+
+#include <QStackedLayout>
+#include <algorithm>
+
+#include "ui/core/async/operation_cancelled.h"
+
+namespace ferrowyn::ui {
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent), _layout(new QStackedLayout(this)) {
+  _layout->setContentsMargins(0, 0, 0, 0);
+}
+
+Navigator::~Navigator() {
+  for (Entry& entry : _entries) {
+    disconnect(entry.onDestroyed);
+    entry.left.fail(std::make_exception_ptr(OperationCancelled()));
+  }
+}
+
+Completer<std::any> Navigator::_push(QWidget* page, QString key) {
+  Entry entry;
+  if (page == nullptr || contains(page)) {
+    entry.left.complete(std::any());
+    return entry.left;
+  }
+  entry.page = page;
+  entry.identity = page;
+  entry.key = std::move(key);
+  // A page deleted by someone else leaves the stack like a removed one.
+  entry.onDestroyed = connect(page, &QObject::destroyed, this, [this](QObject* gone) {
+    const auto it = std::find_if(_entries.begin(), _entries.end(),
+                                 [gone](const Entry& e) { return e.identity == gone; });
+    if (it == _entries.end()) return;
+    Entry taken = std::move(*it);
+    _entries.erase(it);
+    taken.left.complete(std::any());
+    emit pageRemoved(nullptr, taken.key);
+    _showTop();
+  });
+  _layout->addWidget(page);
+  Completer<std::any> left = entry.left;
+  _entries.push_back(std::move(entry));
+  _showTop();
+  return left;
+}
+
+bool Navigator::_pop(std::any answer) {
+  if (_entries.empty()) return false;
+  _finish(_take(_entries.size() - 1), std::move(answer), true);
+  return true;
+}
+
+bool Navigator::maybePop() { return canPop() && pop(); }
+
+bool Navigator::removePage(QWidget* page) {
+  const auto it = std::find_if(_entries.begin(), _entries.end(),
+                               [page](const Entry& e) { return e.page == page; });
+  if (page == nullptr || it == _entries.end()) return false;
+  _finish(_take(static_cast<std::size_t>(it - _entries.begin())), std::any(), true);
+  return true;
+}
+
+void Navigator::setRootPage(const QString& key, const std::function<QWidget*()>& makePage) {
+  if (!_entries.empty() && _entries.front().key == key) return;
+  while (!_entries.empty()) _finish(_take(_entries.size() - 1), std::any(), false);
+  QWidget* page = makePage ? makePage() : nullptr;
+  if (page == nullptr) return;
+  // Nobody awaits a root page's answer.
+  _push(page, key);
+}
+
+Navigator::Entry Navigator::_take(std::size_t index) {
+  Entry entry = std::move(_entries[index]);
+  _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(index));
+  disconnect(entry.onDestroyed);
+  if (entry.page) {
+    _layout->removeWidget(entry.page);
+    entry.page->hide();
+  }
+  return entry;
+}
+
+void Navigator::_finish(Entry entry, std::any answer, bool notify) {
+  entry.left.complete(std::move(answer));
+  if (notify) emit pageRemoved(entry.page, entry.key);
+  if (entry.page) entry.page->deleteLater();
+  _showTop();
+}
+
+void Navigator::_showTop() {
+  QWidget* top = topPage();
+  if (top != nullptr && _layout->currentWidget() != top) {
+    _layout->setCurrentWidget(top);
+    if (isVisible()) top->setFocus(Qt::OtherFocusReason);
+  }
+  if (_shownTop == top) return;
+  _shownTop = top;
+  emit topPageChanged(top);
+}
+
+QWidget* Navigator::topPage() const { return _entries.empty() ? nullptr : _entries.back().page.data(); }
+QWidget* Navigator::rootPage() const { return _entries.empty() ? nullptr : _entries.front().page.data(); }
+
+QString Navigator::keyOf(const QWidget* page) const {
+  for (const Entry& entry : _entries) {
+    if (entry.page == page) return entry.key;
+  }
+  return {};
+}
+
+bool Navigator::contains(const QWidget* page) const {
+  return std::any_of(_entries.begin(), _entries.end(),
+                     [page](const Entry& e) { return e.page == page; });
+}
+
+}  // namespace ferrowyn::ui

@@ -1,0 +1,117 @@
+#include "ui/shared/theme/app_theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QStyleFactory>
+
+#include "ui/shared/theme/color_scheme.h"
+#include "ui/shared/theme/icons.h"
+#include "ui/shared/theme/type_scale.h"
+
+namespace ferrowyn::ui {
+namespace {
+
+constexpr const char* kIconFontFile = "MaterialIcons-Regular.ttf";
+
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(alpha));
+  return color;
+}
+
+QString css(const QColor& color) { return color.name(QColor::HexArgb); }
+
+}  // namespace
+
+bool loadAppFonts(const QString& assetsFolder) {
+  if (QFontDatabase::families().contains(QString::fromLatin1(kIconFontFamily))) return true;
+  if (!assetsFolder.isEmpty()) {
+    const QString file = QDir(assetsFolder).filePath(QString::fromLatin1(kIconFontFile));
+    if (QFontDatabase::addApplicationFont(file) >= 0) return true;
+  }
+  return false;
+}
+
+QPalette appPalette() {
+  const ColorScheme& c = appColors();
+  QPalette palette;
+  palette.setColor(QPalette::Window, c.surface);
+  palette.setColor(QPalette::WindowText, c.onSurface);
+  palette.setColor(QPalette::Base, c.surfaceContainerLowest);
+  palette.setColor(QPalette::AlternateBase, c.surfaceContainerLow);
+  palette.setColor(QPalette::Text, c.onSurface);
+  palette.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
+  palette.setColor(QPalette::Button, c.surfaceContainerLow);
+  palette.setColor(QPalette::ButtonText, c.onSurface);
+  palette.setColor(QPalette::BrightText, c.onError);
+  palette.setColor(QPalette::Highlight, c.primary);
+  palette.setColor(QPalette::HighlightedText, c.onPrimary);
+  palette.setColor(QPalette::Link, c.primary);
+  palette.setColor(QPalette::LinkVisited, c.tertiary);
+  palette.setColor(QPalette::ToolTipBase, c.inverseSurface);
+  palette.setColor(QPalette::ToolTipText, c.onInverseSurface);
+  palette.setColor(QPalette::Light, c.surfaceContainerLowest);
+  palette.setColor(QPalette::Midlight, c.surfaceContainerHigh);
+  palette.setColor(QPalette::Mid, c.outlineVariant);
+  palette.setColor(QPalette::Dark, c.outline);
+  palette.setColor(QPalette::Shadow, withAlpha(c.shadow, 0.3));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Disabled, role, withAlpha(c.onSurface, 0.38));
+  }
+  palette.setColor(QPalette::Disabled, QPalette::Button, withAlpha(c.onSurface, 0.12));
+  palette.setColor(QPalette::Disabled, QPalette::Base, c.surfaceContainerLow);
+  return palette;
+}
+
+void applyAppTheme(QApplication& app) {
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setPalette(appPalette());
+  applyAppFont(app);
+}
+
+void applyAppFont(QApplication&) { QApplication::setFont(textFont(TextRole::bodyMedium)); }
+
+void styleButton(QAbstractButton& button, ButtonVariant variant) {
+  const ColorScheme& c = appColors();
+  QString background = QStringLiteral("transparent");
+  QString foreground = css(c.primary);
+  QString border = QStringLiteral("2px solid transparent");
+  QString focusBorder = QStringLiteral("2px solid ") + css(c.secondary);
+  QString hover = css(withAlpha(c.primary, 0.08));
+  int padding = 24;
+  switch (variant) {
+    case ButtonVariant::filled:
+      background = css(c.primary);
+      foreground = css(c.onPrimary);
+      hover = css(c.primary.lighter(112));
+      break;
+    case ButtonVariant::tonal:
+      background = css(c.secondaryContainer);
+      foreground = css(c.onSecondaryContainer);
+      hover = css(c.secondaryContainer.darker(106));
+      break;
+    case ButtonVariant::outlined:
+      border = QStringLiteral("1px solid ") + css(c.outline);
+      focusBorder = QStringLiteral("1px solid ") + css(c.primary);
+      break;
+    case ButtonVariant::text:
+      padding = 12;
+      break;
+  }
+  button.setFont(textFont(TextRole::labelLarge));
+  button.setCursor(Qt::PointingHandCursor);
+  button.setMinimumHeight(40);
+  button.setStyleSheet(
+      QStringLiteral("QAbstractButton { background: %1; color: %2; border: %3; border-radius: 20px;"
+                     " padding: 0 %4px; min-height: 40px; }"
+                     "QAbstractButton:hover { background: %5; }"
+                     "QAbstractButton:focus { outline: none; border: %6; }"
+                     "QAbstractButton:disabled { background: %7; color: %8; }")
+          .arg(background, foreground, border, QString::number(padding), hover, focusBorder,
+               variant == ButtonVariant::text ? QStringLiteral("transparent")
+                                              : css(withAlpha(c.onSurface, 0.12)),
+               css(withAlpha(c.onSurface, 0.38))));
+}
+
+}  // namespace ferrowyn::ui

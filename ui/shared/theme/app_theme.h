@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+class QAbstractButton;
+class QApplication;
+
+namespace ferrowyn::ui {
+
+// The look of the whole application, set once at start-up:
+//   loadAppFonts(assetsFolder);   // the icon font from data/assets
+//   applyAppTheme(app);           // Fusion, the seed palette, the text font
+// and again applyAppFont() whenever the interface language changes. Widgets take further
+// colours from appColors() and fonts from textFont(TextRole).
+
+// Loads the icon font from the folder (the runner's data/assets). False when the font is
+// neither there nor installed, so icons would show as plain boxes.
+bool loadAppFonts(const QString& assetsFolder);
+void applyAppTheme(QApplication& app);
+// The default font for the active language.
+void applyAppFont(QApplication& app);
+QPalette appPalette();
+
+// Button variants; the button keeps its own text, icon and accessible name.
+enum class ButtonVariant { filled, tonal, outlined, text };
+void styleButton(QAbstractButton& button, ButtonVariant variant);
+
+}  // namespace ferrowyn::ui

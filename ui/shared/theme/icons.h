@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace ferrowyn::ui {
+
+// Icons are glyphs of the Material Icons font that the runner ships in data/assets, drawn by
+// code point:  label->setFont(iconFont(20)); label->setText(iconText(icons::power));
+namespace icons {
+inline constexpr char32_t power = 0xE8AC;         // power_settings_new
+inline constexpr char32_t globe = 0xE80B;         // public
+inline constexpr char32_t receipt = 0xE8B0;
+inline constexpr char32_t personOutline = 0xE7FF;
+inline constexpr char32_t arrowBack = 0xE5C4;
+inline constexpr char32_t arrowBackIos = 0xE5E0;  // the rounded "back" chevron
+inline constexpr char32_t close = 0xE5CD;
+inline constexpr char32_t check = 0xE5CA;
+inline constexpr char32_t checkCircle = 0xE86C;
+inline constexpr char32_t chevronRight = 0xE5CC;
+inline constexpr char32_t errorOutline = 0xE001;
+inline constexpr char32_t infoOutline = 0xE88F;
+inline constexpr char32_t warning = 0xE002;
+inline constexpr char32_t language = 0xE894;
+inline constexpr char32_t contentCopy = 0xE14D;
+inline constexpr char32_t refresh = 0xE5D5;
+inline constexpr char32_t visibility = 0xE8F4;
+inline constexpr char32_t visibilityOff = 0xE8F5;
+inline constexpr char32_t mailOutline = 0xE0E1;
+inline constexpr char32_t lockOutline = 0xE899;
+inline constexpr char32_t accountCircle = 0xE853;
+inline constexpr char32_t devices = 0xE1B1;
+inline constexpr char32_t cardGiftcard = 0xE8F6;
+inline constexpr char32_t redeem = 0xE8B1;
+inline constexpr char32_t exitToApp = 0xE879;
+inline constexpr char32_t vpnKey = 0xE0DA;
+}  // namespace icons
+
+inline constexpr const char* kIconFontFamily = "Material Icons";
+
+QFont iconFont(int pixelSize);
+QString iconText(char32_t codePoint);
+
+}  // namespace ferrowyn::ui
