@@ -4,14 +4,17 @@
 #include <QString>
 #include <optional>
 
+#include "ui/core/async/lifetime.h"
 #include "ui/core/device/installation_identity.h"
+#include "ui/core/network/api_client.h"
 #include "ui/core/storage/secure_store.h"
 #include "ui/core/time/clock.h"
 
 namespace ferrowyn::ui {
 
 // Posts named usage events to the API; reports only whether the server accepted one and never
-// fails its caller.
+// fails its caller (a send still running when the object is destroyed ends with
+// OperationCancelled).
 class Analytics {
  public:
   static inline const QString kActivatedKey = QStringLiteral("analytics_activated");
@@ -23,8 +26,7 @@ class Analytics {
   virtual ~Analytics() = default;
 
   // True only when the server answered 200. With an access token the event is a client event.
-  virtual QCoro::Task<bool> send(QString name,
-                                 std::optional<QString> accessToken = std::nullopt);
+  virtual QCoro::Task<bool> send(QString name, std::optional<QString> accessToken = std::nullopt);
   // "app_open", then "app_activate" once per installation; swallows every failure.
   QCoro::Task<void> startup();
 
@@ -34,9 +36,9 @@ class Analytics {
  private:
   SecureStore& _store;
   InstallationIdentity& _identity;
-  Clock& _clock;
-  QString _apiBaseUrl;
+  ApiClient _api;
   QString _productVersion;
+  Lifetime _lifetime;
 };
 
 }  // namespace ferrowyn::ui

@@ -1,3 +1,5 @@
+#include "ui/core/async/lifetime.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "ui/core/async/completer.h"
-#include "ui/core/async/lifetime.h"
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/async/serial_queue.h"
 #include "ui/core/network/api_client.h"
@@ -117,8 +118,8 @@ TEST_F(ClientLifetimeTest, AnHttpClientDestroyedWhileAwaitingAReplyCancelsItsAwa
 
 TEST_F(ClientLifetimeTest, AnApiClientDestroyedMidCallCancelsTheCallNotWordsItAsAFailure) {
   auto api = std::make_unique<ApiClient>(clock, server.baseUrl());
-  auto pending = api->fetch(ApiRequest::get(QStringLiteral("/api/v1/plans")),
-                            QStringLiteral("loading plans"));
+  auto pending =
+      api->fetch(ApiRequest::get(QStringLiteral("/api/v1/plans")), QStringLiteral("loading plans"));
   ASSERT_TRUE(pumpUntil([&] { return server.accepted() == 1; }));
   api.reset();
   EXPECT_THROW(runTask(std::move(pending)), OperationCancelled);

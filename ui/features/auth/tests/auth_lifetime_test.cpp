@@ -27,10 +27,9 @@ class AuthLifetimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ok());
-    store.values().insert(
-        AuthRepository::kTokensKey,
-        QStringLiteral(R"({"access_token":"a","refresh_token":"r",)"
-                       R"("access_expires_at":"2025-01-31T08:00:00.000Z"})"));
+    store.values().insert(AuthRepository::kTokensKey,
+                          QStringLiteral(R"({"access_token":"a","refresh_token":"r",)"
+                                         R"("access_expires_at":"2025-01-31T08:00:00.000Z"})"));
   }
 
   SilentServer server;
