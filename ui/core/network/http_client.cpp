@@ -14,10 +14,12 @@
 namespace ferrowyn::ui {
 namespace {
 
-// Resumes the awaiting coroutine when the reply finishes, or on a later turn with
-// OperationCancelled when the client is destroyed first.
+// Resumes the awaiting coroutine when the reply finishes, or on a later turn when the client is
+// destroyed first (the exchange is then marked cancelled). It holds a plain pointer and never
+// throws: a throwing await_resume on a temporary with members that need destroying is
+// miscompiled by g++ 12 (destroyed twice).
 struct ReplyFinished {
-  std::shared_ptr<HttpClient::Exchange> exchange;
+  HttpClient::Exchange* exchange;
   bool await_ready() const noexcept { return exchange->reply->isFinished(); }
   void await_suspend(std::coroutine_handle<> handle) const {
     exchange->waiter = handle;
@@ -25,9 +27,7 @@ struct ReplyFinished {
         exchange->reply, &QNetworkReply::finished, exchange->reply, [handle] { handle.resume(); },
         Qt::SingleShotConnection);
   }
-  void await_resume() const {
-    if (exchange->cancelled) throw OperationCancelled();
-  }
+  void await_resume() const noexcept {}
 };
 
 bool isTransportError(QNetworkReply::NetworkError error) {
@@ -130,8 +130,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
                      });
   }
 
-  co_await ReplyFinished{exchange};
+  co_await ReplyFinished{exchange.get()};
   // From here on the client may be gone: only the locals are used.
+  if (exchange->cancelled) throw OperationCancelled();
   deadline.reset();
 
   if (*timedOut) throw HttpTimeoutError("the request timed out");
