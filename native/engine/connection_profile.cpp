@@ -1,5 +1,7 @@
 #include "native/engine/connection_profile.h"
 
+#include <optional>
+#include <string>
 #include <variant>
 
 namespace ferrowyn {
@@ -48,16 +50,19 @@ RuntimeResult ParseConnectionProfile(const EncodableValue* arguments, Connection
     return ErrorResult(kInvalidRealityConfig, "Reality config must be a map.");
   }
 
-  ReadStringArgument(*map, "flow", profile.flow);
-  ReadStringArgument(*map, "routing_mode", profile.routing_mode);
-  ReadStringArgument(*map, "capture_mode", profile.capture_mode);
+  ReadStringArgument(*map, vpn_channel::kFlow, profile.flow);
+  // A mode that is absent or not a text keeps its default.
+  std::string routing(vpn_channel::RoutingModeName(profile.routing_mode));
+  std::string capture(vpn_channel::CaptureModeName(profile.capture_mode));
+  ReadStringArgument(*map, vpn_channel::kRoutingMode, routing);
+  ReadStringArgument(*map, vpn_channel::kCaptureMode, capture);
 
-  if (profile.capture_mode != "systemProxy" && profile.capture_mode != "tun") {
-    return ErrorResult("invalid_capture_mode", "Unsupported capture mode.");
-  }
-  if (profile.routing_mode != "smart" && profile.routing_mode != "global") {
-    return ErrorResult("invalid_routing_mode", "Unsupported routing mode.");
-  }
+  const std::optional<vpn_channel::CaptureMode> capture_mode = vpn_channel::ParseCaptureMode(capture);
+  if (!capture_mode) return ErrorResult("invalid_capture_mode", "Unsupported capture mode.");
+  const std::optional<vpn_channel::RoutingMode> routing_mode = vpn_channel::ParseRoutingMode(routing);
+  if (!routing_mode) return ErrorResult("invalid_routing_mode", "Unsupported routing mode.");
+  profile.capture_mode = *capture_mode;
+  profile.routing_mode = *routing_mode;
 
   const bool required_present = ReadStringArgument(*map, "address", profile.address) &&
                                 ReadPortArgument(*map, profile.port) &&

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "native/channel/encodable_value.h"
+#include "native/channel/vpn_channel_contract.h"
 #include "native/engine/runtime_result.h"
 
 namespace ferrowyn {
 
-// The validated connect arguments of one connect. Texts are kept byte for byte as received.
+// The validated connect arguments of one connect. Texts are kept byte for byte as received; the
+// modes are parsed here, once.
 struct ConnectionProfile {
   std::string address;
   uint32_t port = 0;
@@ -19,8 +21,8 @@ struct ConnectionProfile {
   std::string public_key;
   std::string short_id;
   std::string fingerprint;
-  std::string routing_mode = "smart";
-  std::string capture_mode = "systemProxy";
+  vpn_channel::RoutingMode routing_mode = vpn_channel::RoutingMode::kSmart;
+  vpn_channel::CaptureMode capture_mode = vpn_channel::CaptureMode::kSystemProxy;
 };
 
 // The value stored under a string key (exact, case-sensitive), or nullptr. Keys that are not

@@ -34,8 +34,8 @@ class YamlLines {
 
 std::string RenderMihomoConfig(const ConnectionProfile& profile, const std::string& secret,
                                int32_t local_port, const MihomoConfigSettings& settings) {
-  const bool tun = profile.capture_mode == "tun";
-  const bool global = profile.routing_mode == "global";
+  const bool tun = profile.capture_mode == vpn_channel::CaptureMode::kTun;
+  const bool global = profile.routing_mode == vpn_channel::RoutingMode::kGlobal;
   const std::string doh_via_proxy = std::string(settings.doh_resolver_url) + "#PROXY";
 
   YamlLines y;

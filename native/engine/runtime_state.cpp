@@ -1,19 +1,21 @@
 #include "native/engine/runtime_state.h"
 
+#include "native/channel/vpn_channel_contract.h"
+
 namespace ferrowyn {
 
 std::string_view RuntimeStateName(uint32_t state) {
   switch (state) {
     case static_cast<uint32_t>(RuntimeState::kIdle):
-      return "idle";
+      return vpn_channel::kStateIdle;
     case static_cast<uint32_t>(RuntimeState::kConnecting):
-      return "connecting";
+      return vpn_channel::kStateConnecting;
     case static_cast<uint32_t>(RuntimeState::kConnected):
-      return "connected";
+      return vpn_channel::kStateConnected;
     case static_cast<uint32_t>(RuntimeState::kDisconnecting):
-      return "disconnecting";
+      return vpn_channel::kStateDisconnecting;
     default:
-      return "error";
+      return vpn_channel::kStateError;
   }
 }
 

@@ -21,7 +21,7 @@ bool BuildTunRequest(const ConnectionProfile& profile, TunRequest& request) {
   request = TunRequest();
   request.command = static_cast<uint32_t>(TunCommand::kConnect);
   request.port = profile.port;
-  request.global_routing = profile.routing_mode == "global" ? 1 : 0;
+  request.global_routing = profile.routing_mode == vpn_channel::RoutingMode::kGlobal ? 1 : 0;
   if (profile.network != "tcp") return false;
   if (!CopyText(profile.address, request.address) || !CopyText(profile.uuid, request.uuid) ||
       !CopyText(profile.sni, request.sni) || !CopyText(profile.public_key, request.public_key) ||

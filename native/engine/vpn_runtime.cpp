@@ -71,7 +71,7 @@ RuntimeResult VpnRuntime::Connect(const EncodableValue* arguments) {
   RuntimeResult parsed = ParseConnectionProfile(arguments, profile);
   if (!parsed.ok) return FailWith(std::move(parsed));
 
-  if (profile.capture_mode == "tun" && !service_mode_) return ConnectThroughService(profile);
+  if (profile.capture_mode == vpn_channel::CaptureMode::kTun && !service_mode_) return ConnectThroughService(profile);
   return ConnectLocally(profile);
 }
 
@@ -103,7 +103,7 @@ RuntimeResult VpnRuntime::ConnectThroughService(const ConnectionProfile& profile
 }
 
 RuntimeResult VpnRuntime::ConnectLocally(const ConnectionProfile& profile) {
-  local_tun_ = service_mode_ && profile.capture_mode == "tun";
+  local_tun_ = service_mode_ && profile.capture_mode == vpn_channel::CaptureMode::kTun;
 
   mihomo_path_ = LocateMihomo(folders_, service_mode_);
   if (mihomo_path_.empty()) {

@@ -5,20 +5,43 @@
 
 namespace ferrowyn {
 
+RunnerWindowLibrary::~RunnerWindowLibrary() {
+  if (loader_.joinable()) loader_.join();
+}
+
+void RunnerWindowLibrary::StartLoading() {
+  if (load_started_) return;
+  load_started_ = true;
+  // The path is found here: only the loading itself runs on the other thread.
+  std::optional<std::string> path = LibraryPath();
+  if (!path) return;
+  loader_ = std::thread([this, library = std::move(*path)] { Load(library); });
+}
+
 const RunnerWindowApi* RunnerWindowLibrary::Api() {
-  if (api_ != nullptr || !error_.empty()) return api_;
-  const std::string executable = GetOwnExecutablePath(env_);
-  const std::string folder = DirectoryPart(executable);
+  if (loader_.joinable()) loader_.join();
+  if (!load_started_) {
+    load_started_ = true;
+    if (std::optional<std::string> path = LibraryPath()) Load(*path);
+  }
+  return api_;
+}
+
+std::optional<std::string> RunnerWindowLibrary::LibraryPath() {
+  const std::string folder = DirectoryPart(GetOwnExecutablePath(env_));
   if (folder.empty()) {
     error_ = "the program's own folder is unknown";
-    return nullptr;
+    return std::nullopt;
   }
-  const std::string path = JoinPath(folder, SharedLibraryFileName(kRunnerWindowLibraryName));
+  return JoinPath(folder, SharedLibraryFileName(kRunnerWindowLibraryName));
+}
+
+void RunnerWindowLibrary::Load(const std::string& path) {
   std::string why;
   auto loaded = LoadSharedLibrary(path, &why);
   if (!loaded) {
     error_ = "cannot load " + path + ": " + why;
-    return nullptr;
+    return;
   }
   library_ = std::move(loaded).value();
   auto entry = reinterpret_cast<FerrowynRunnerWindowEntryFunction>(
@@ -26,10 +49,9 @@ const RunnerWindowApi* RunnerWindowLibrary::Api() {
   const RunnerWindowApi* api = entry != nullptr ? entry() : nullptr;
   if (api == nullptr || api->api_version != kRunnerWindowApiVersion) {
     error_ = path + " has no entry of version " + std::to_string(kRunnerWindowApiVersion);
-    return nullptr;
+    return;
   }
   api_ = api;
-  return api_;
 }
 
 }  // namespace ferrowyn

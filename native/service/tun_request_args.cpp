@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "native/channel/vpn_channel_contract.h"
+
 namespace ferrowyn {
 namespace {
 
@@ -25,8 +27,12 @@ EncodableValue TunRequestToConnectArgs(const TunRequest& request) {
   arguments.Set("fingerprint", FieldText(request.fingerprint));
   arguments.Set("flow", FieldText(request.flow));
   arguments.Set("network", "tcp");
-  arguments.Set("routing_mode", request.global_routing != 0 ? "global" : "smart");
-  arguments.Set("capture_mode", "tun");
+  const vpn_channel::RoutingMode routing = request.global_routing != 0
+                                               ? vpn_channel::RoutingMode::kGlobal
+                                               : vpn_channel::RoutingMode::kSmart;
+  arguments.Set(vpn_channel::kRoutingMode, std::string(vpn_channel::RoutingModeName(routing)));
+  arguments.Set(vpn_channel::kCaptureMode,
+                std::string(vpn_channel::CaptureModeName(vpn_channel::CaptureMode::kTun)));
   arguments.Set("port", static_cast<int32_t>(request.port));
   return EncodableValue(std::move(arguments));
 }

@@ -113,8 +113,8 @@ TEST(EngineProfile, RequiredFieldsOnlyGetDefaults) {
   EXPECT_EQ(profile.public_key, "pk");
   EXPECT_EQ(profile.network, "tcp");
   EXPECT_EQ(profile.fingerprint, "chrome");
-  EXPECT_EQ(profile.routing_mode, "smart");
-  EXPECT_EQ(profile.capture_mode, "systemProxy");
+  EXPECT_EQ(profile.routing_mode, vpn_channel::RoutingMode::kSmart);
+  EXPECT_EQ(profile.capture_mode, vpn_channel::CaptureMode::kSystemProxy);
   EXPECT_EQ(profile.flow, "");
   EXPECT_EQ(profile.short_id, "");
 }
@@ -138,8 +138,8 @@ TEST(EngineProfile, OptionalFieldsAreCopiedByteForByte) {
   EXPECT_EQ(profile.short_id, "0a1b");
   EXPECT_EQ(profile.network, "");
   EXPECT_EQ(profile.fingerprint, "chrome");
-  EXPECT_EQ(profile.routing_mode, "global");
-  EXPECT_EQ(profile.capture_mode, "tun");
+  EXPECT_EQ(profile.routing_mode, vpn_channel::RoutingMode::kGlobal);
+  EXPECT_EQ(profile.capture_mode, vpn_channel::CaptureMode::kTun);
 }
 
 TEST(EngineProfile, MissingOrNonMapArguments) {

@@ -55,8 +55,8 @@ inline ConnectionProfile GlobalProfile() {
   p.sni = "www.example.com";
   p.public_key = "PuBkEy_base64-ish";
   p.fingerprint = "chrome";
-  p.routing_mode = "global";
-  p.capture_mode = "systemProxy";
+  p.routing_mode = vpn_channel::RoutingMode::kGlobal;
+  p.capture_mode = vpn_channel::CaptureMode::kSystemProxy;
   return p;
 }
 

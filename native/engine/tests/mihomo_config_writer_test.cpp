@@ -35,8 +35,8 @@ ConnectionProfile SmartTunProfile() {
   p.public_key = "PK2";
   p.short_id = "6ba85179e30d4fc2";
   p.fingerprint = "firefox";
-  p.routing_mode = "smart";
-  p.capture_mode = "tun";
+  p.routing_mode = vpn_channel::RoutingMode::kSmart;
+  p.capture_mode = vpn_channel::CaptureMode::kTun;
   return p;
 }
 
@@ -90,19 +90,24 @@ TEST(EngineMihomoConfig, ShorterFileReplacesLongerOne) {
 }
 
 TEST(EngineMihomoConfig, LineCountsOfTheModes) {
+  using vpn_channel::CaptureMode;
+  using vpn_channel::RoutingMode;
   struct Case {
-    const char* routing;
-    const char* capture;
+    RoutingMode routing;
+    CaptureMode capture;
     const char* flow;
     size_t lines;
   };
+  // Mode texts in another letter case never reach the writer: the profile parser refuses them.
   const Case cases[] = {
-      {"global", "systemProxy", "", 46}, {"smart", "systemProxy", "", 115},
-      {"global", "tun", "", 55},         {"smart", "tun", "x", 125},
-      {"global", "Tun", "", 46},         {"Global", "systemProxy", "", 115},
+      {RoutingMode::kGlobal, CaptureMode::kSystemProxy, "", 46},
+      {RoutingMode::kSmart, CaptureMode::kSystemProxy, "", 115},
+      {RoutingMode::kGlobal, CaptureMode::kTun, "", 55},
+      {RoutingMode::kSmart, CaptureMode::kTun, "x", 125},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.routing) + "/" + c.capture + "/" + c.flow);
+    SCOPED_TRACE(std::string(vpn_channel::RoutingModeName(c.routing)) + "/" +
+                 std::string(vpn_channel::CaptureModeName(c.capture)) + "/" + c.flow);
     ConnectionProfile p = GlobalProfile();
     p.routing_mode = c.routing;
     p.capture_mode = c.capture;
@@ -112,7 +117,7 @@ TEST(EngineMihomoConfig, LineCountsOfTheModes) {
     EXPECT_EQ(LineCount(text), c.lines);
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find('\r'), std::string::npos);
-    const bool tun = std::string(c.capture) == "tun";
+    const bool tun = c.capture == CaptureMode::kTun;
     EXPECT_EQ(text.find("\ntun:\n") != std::string::npos, tun);
     EXPECT_EQ(text.find("enhanced-mode: fake-ip\n") != std::string::npos, tun);
     EXPECT_EQ(text.find("enhanced-mode: redir-host\n") != std::string::npos, !tun);

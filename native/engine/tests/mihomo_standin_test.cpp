@@ -23,6 +23,7 @@
 #include "native/engine/mihomo_process_control.h"
 #include "native/platform/clock.h"
 #include "native/platform/local_network.h"
+#include "native/platform/tests/free_loopback_port.h"
 #include "native/platform/tests/proc_scan.h"
 #include "native/platform/tests/temp_folder.h"
 #include "native/platform/win_errors.h"
@@ -63,9 +64,8 @@ bool EndsWithin(uint32_t pid, std::chrono::milliseconds limit) {
 class MihomoStandinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const OsResult<uint16_t> port = SystemLocalNetwork().LoopbackPort(0);
-    ASSERT_TRUE(port.ok());
-    port_ = port.value();
+    port_ = testing::FreeLoopbackPort();
+    ASSERT_NE(port_, 0u);
     config_path_ = WriteConfig(port_);
   }
 
@@ -83,7 +83,7 @@ class MihomoStandinTest : public ::testing::Test {
     profile.sni = "www.example.com";
     profile.public_key = "PuBkEy";
     profile.fingerprint = "chrome";
-    profile.routing_mode = "global";
+    profile.routing_mode = vpn_channel::RoutingMode::kGlobal;
     std::string secret;
     EXPECT_TRUE(CreateControllerSecret(secret));
     const std::string folder = temp_.path() + "/runtime-" + std::to_string(port);
@@ -196,15 +196,18 @@ TEST_F(MihomoStandinTest, StartListenProbeStop) {
 TEST_F(MihomoStandinTest, ProbeWithMihomoGoneIsProcessAborted) {
   DevServerProcess server;
   ASSERT_TRUE(server.ok()) << server.error();
-  ASSERT_TRUE(control_.StartMihomo(MIHOMO_STANDIN_PATH, config_path_).ok);
+  const RuntimeResult started = control_.StartMihomo(MIHOMO_STANDIN_PATH, config_path_);
+  ASSERT_TRUE(started.ok) << started.code << " " << started.details;
   ASSERT_TRUE(control_.WaitForListener(port_));
 
   // A second mihomo that has been stopped: a status code comes back through the first one's
   // listener, but the process the probe is told about has ended.
-  const OsResult<uint16_t> other_port = SystemLocalNetwork().LoopbackPort(0);
-  ASSERT_TRUE(other_port.ok());
+  const uint16_t other_port = testing::FreeLoopbackPort();
+  ASSERT_NE(other_port, 0u);
   MihomoProcessControl other(SystemProcessLauncher(), SystemLocalNetwork(), clock_);
-  ASSERT_TRUE(other.StartMihomo(MIHOMO_STANDIN_PATH, WriteConfig(other_port.value())).ok);
+  const RuntimeResult other_started =
+      other.StartMihomo(MIHOMO_STANDIN_PATH, WriteConfig(other_port));
+  ASSERT_TRUE(other_started.ok) << other_started.code << " " << other_started.details;
   std::unique_ptr<Process> ended = other.OpenWaitHandle();
   ASSERT_NE(ended, nullptr);
   other.StopMihomo();
@@ -218,7 +221,8 @@ TEST_F(MihomoStandinTest, StalledExitTimesOutAfterThreeSeconds) {
   DevServerProcess server;
   ASSERT_TRUE(server.ok()) << server.error();
   setenv("FERROWYN_STANDIN_RUN", "stall", 1);
-  ASSERT_TRUE(control_.StartMihomo(MIHOMO_STANDIN_PATH, config_path_).ok);
+  const RuntimeResult started = control_.StartMihomo(MIHOMO_STANDIN_PATH, config_path_);
+  ASSERT_TRUE(started.ok) << started.code << " " << started.details;
   ASSERT_TRUE(control_.WaitForListener(port_));
   std::unique_ptr<Process> handle = control_.OpenWaitHandle();
   uint32_t status = 99;
@@ -264,7 +268,8 @@ class OddOrigin {
 };
 
 TEST_F(MihomoStandinTest, ExitAnsweringOtherThan204IsAnInvalidResponse) {
-  ASSERT_TRUE(control_.StartMihomo(MIHOMO_STANDIN_PATH, config_path_).ok);
+  const RuntimeResult started = control_.StartMihomo(MIHOMO_STANDIN_PATH, config_path_);
+  ASSERT_TRUE(started.ok) << started.code << " " << started.details;
   ASSERT_TRUE(control_.WaitForListener(port_));
   std::unique_ptr<Process> handle = control_.OpenWaitHandle();
   for (int answer : {200, 302}) {

@@ -325,8 +325,8 @@ ConnectionProfile TcpProfile() {
   p.short_id = "ab12";
   p.fingerprint = "chrome";
   p.flow = "xtls-rprx-vision";
-  p.routing_mode = "global";
-  p.capture_mode = "tun";
+  p.routing_mode = vpn_channel::RoutingMode::kGlobal;
+  p.capture_mode = vpn_channel::CaptureMode::kTun;
   return p;
 }
 
@@ -350,13 +350,14 @@ TEST(TunRequestBuilder, FillsEveryFieldWithZeroesAfterTheText) {
   }
 }
 
-TEST(TunRequestBuilder, RoutingIsGlobalOnlyForExactlyGlobal) {
-  for (const char* mode : {"smart", "Global", "GLOBAL", "global ", ""}) {
+TEST(TunRequestBuilder, RoutingIsGlobalOnlyForGlobal) {
+  for (const auto& [mode, flag] : {std::pair{vpn_channel::RoutingMode::kSmart, 0u},
+                                   std::pair{vpn_channel::RoutingMode::kGlobal, 1u}}) {
     ConnectionProfile profile = TcpProfile();
     profile.routing_mode = mode;
     TunRequest request;
-    ASSERT_TRUE(BuildTunRequest(profile, request)) << mode;
-    EXPECT_EQ(request.global_routing, 0u) << mode;
+    ASSERT_TRUE(BuildTunRequest(profile, request));
+    EXPECT_EQ(request.global_routing, flag);
   }
 }
 

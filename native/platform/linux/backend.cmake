@@ -33,5 +33,8 @@ target_sources(ferrowyn_platform PRIVATE
   linux/named_objects_linux.cpp
   linux/wait_any_linux.cpp
 )
+# libcurl's headers only: the HTTPS client loads the library at its first request.
 find_package(CURL REQUIRED)
-target_link_libraries(ferrowyn_platform PUBLIC ${CMAKE_DL_LIBS} PRIVATE CURL::libcurl)
+target_include_directories(ferrowyn_platform PRIVATE
+  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(ferrowyn_platform PUBLIC ${CMAKE_DL_LIBS})

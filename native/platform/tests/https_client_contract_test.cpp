@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "native/platform/https_client.h"
-#include "native/platform/local_network.h"
+#include "native/platform/tests/free_loopback_port.h"
 #include "native/platform/tests/temp_folder.h"
 #include "native/platform/tests/tunnel_proxy.h"
 
@@ -104,9 +104,9 @@ TEST_F(HttpsClientContract, ProxyRefusingTheTunnelGivesItsStatus) {
 }
 
 TEST_F(HttpsClientContract, ClosedProxyPortCannotConnect) {
-  auto closed = SystemLocalNetwork().LoopbackPort(0);  // free now, nobody listens
-  ASSERT_TRUE(closed.ok());
-  auto result = SystemHttpsClient().HttpsGetViaProxy(Request("/generate_204", *closed));
+  const uint16_t closed = testing::FreeLoopbackPort();  // free now, nobody listens
+  ASSERT_NE(closed, 0u);
+  auto result = SystemHttpsClient().HttpsGetViaProxy(Request("/generate_204", closed));
   EXPECT_EQ(result.error(), win::kWinHttpCannotConnect);
 }
 

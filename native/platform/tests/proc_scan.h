@@ -50,4 +50,22 @@ inline std::vector<uint32_t> ProcessesNaming(const std::string& text) {
   return found;
 }
 
+// The live processes whose environment holds exactly the entry "NAME=value": the programs a test
+// started with it and whatever they started in turn.
+inline std::vector<uint32_t> ProcessesWithEnvironment(const std::string& entry) {
+  std::vector<uint32_t> found;
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = process.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string environment = ReadProcFile(process.path() / "environ");
+    const auto id = static_cast<uint32_t>(std::stoul(name));
+    const std::string wanted = entry + '\0';
+    bool has = environment.compare(0, wanted.size(), wanted) == 0 ||
+               environment.find('\0' + wanted) != std::string::npos;
+    if (has && ProcessAlive(id)) found.push_back(id);
+  }
+  return found;
+}
+
 }  // namespace ferrowyn::proc_scan

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "native/platform/durable_file.h"
-#include "native/platform/local_network.h"
+#include "native/platform/tests/free_loopback_port.h"
 #include "native/platform/tests/proc_scan.h"
 #include "native/runner/runner_names.h"
 #include "native/runner/tests/runner_sandbox.h"
@@ -172,11 +172,10 @@ class OarlightCrashTest : public OarlightProgramTest {
             "--connect-arg=capture_mode=systemProxy"};
   }
   std::vector<std::string> ProbeEnvironment() {
-    auto port = SystemLocalNetwork().LoopbackPort(0);
     return {"FERROWYN_TEST_PROBE_HOST=127.0.0.1",
             "FERROWYN_TEST_PROBE_PORT=" + std::to_string(server_.probe_port()),
             "FERROWYN_TEST_PROBE_CA=" + server_.ca_file(),
-            "FERROWYN_TEST_LOCAL_PORT=" + std::to_string(port ? *port : 0)};
+            "FERROWYN_TEST_LOCAL_PORT=" + std::to_string(testing::FreeLoopbackPort())};
   }
   bool ProxyIsOurs() { return ProxyEnable() == 1u && ProxyServer() != "user.example:3128"; }
 

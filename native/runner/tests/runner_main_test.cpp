@@ -32,6 +32,8 @@ class RunnerMainTest : public ::testing::Test, public RecoveryFixture {
     start_.show_message_box = [this](const std::string& text, const std::string& caption,
                                      MessageBoxIcon icon) { boxes_.push_back({text, caption, icon}); };
     start_.window_folder = folder_.path();  // no window of ours is found here
+    // How many watchers had been started when the window was prepared.
+    start_.prepare_main_window = [this] { prepared_.push_back(launcher.starts().size()); };
     start_.run_main_window = [this](const std::vector<std::string>& arguments) {
       window_arguments_.push_back(arguments);
       owned_while_window_ran_ = named_objects.IsOwnedHere(kClientMutexName);
@@ -46,9 +48,10 @@ class RunnerMainTest : public ::testing::Test, public RecoveryFixture {
   }
 
   testing::TempFolder folder_;
-  RunnerStart start_{platform, {}, {}, {}};
+  RunnerStart start_{platform, {}, {}, {}, {}};
   std::vector<std::vector<std::string>> window_arguments_;
   std::vector<Box> boxes_;
+  std::vector<size_t> prepared_;
   bool owned_while_window_ran_ = false;
   int window_exit_code_ = 0;
 };
@@ -59,6 +62,7 @@ TEST_F(RunnerMainTest, ANormalStartOwnsTheInstanceStartsItsWatcherThenTheWindow)
   EXPECT_EQ(window_arguments_[0], (std::vector<std::string>{"--lang", "\xff"}));
   EXPECT_TRUE(owned_while_window_ran_);
   EXPECT_EQ(launcher.starts().size(), 1u);
+  EXPECT_EQ(prepared_, std::vector<size_t>{0});  // once, before the watcher
   EXPECT_FALSE(named_objects.IsOwnedHere(kClientMutexName));
   EXPECT_TRUE(boxes_.empty());
 }
@@ -68,6 +72,7 @@ TEST_F(RunnerMainTest, TheWatcherModeTouchesNoMutexAndNoWindow) {
   EXPECT_EQ(Run({"--watch-parent"}), 1);
   EXPECT_EQ(Run({"--watch-parent", "1", "2", "3"}), 1);
   EXPECT_TRUE(window_arguments_.empty());
+  EXPECT_TRUE(prepared_.empty());
   EXPECT_TRUE(launcher.starts().empty());
 }
 
@@ -75,6 +80,7 @@ TEST_F(RunnerMainTest, ASecondStartHandsOverWithoutWatcherOrWindow) {
   ASSERT_TRUE(named_objects.HoldElsewhere(kClientMutexName));
   EXPECT_EQ(Run({}), 0);
   EXPECT_TRUE(window_arguments_.empty());
+  EXPECT_TRUE(prepared_.empty());
   EXPECT_TRUE(launcher.starts().empty());
 }
 
@@ -98,6 +104,7 @@ TEST_F(RunnerMainTest, RecoveryReplaysTheJournalAlone) {
   EXPECT_EQ(Run({"--recover-proxy"}), 1);
   EXPECT_TRUE(JournalExists());
   EXPECT_TRUE(window_arguments_.empty());
+  EXPECT_TRUE(prepared_.empty());
   EXPECT_TRUE(launcher.starts().empty());
   EXPECT_FALSE(named_objects.IsOwnedHere(kClientMutexName));
 }

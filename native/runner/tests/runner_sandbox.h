@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,7 +12,9 @@
 #include "native/platform/linux/named_objects_linux.h"
 #include "native/platform/linux/user_settings_store_linux.h"
 #include "native/platform/process.h"
+#include "native/platform/tests/proc_scan.h"
 #include "native/platform/tests/temp_folder.h"
+#include "native/platform/tests/test_processes.h"
 
 namespace ferrowyn::testing {
 
@@ -27,6 +31,15 @@ class RunnerSandbox {
     }
     std::filesystem::permissions(folder_ / "xdg-runtime", std::filesystem::perms::owner_all);
   }
+  // Every program started here, and each it started in turn (the runner's watcher), has ended
+  // before the folders go.
+  ~RunnerSandbox() {
+    TestProcesses left;
+    for (uint32_t id : proc_scan::ProcessesWithEnvironment(RegistryEntry())) {
+      left.AddById(SystemProcessLauncher(), id);
+    }
+    EXPECT_TRUE(left.WaitAll(10000)) << "a program of the test still runs";
+  }
 
   std::string LocalAppData() const { return folder_ / "local"; }
   std::string RuntimeFolder() const { return folder_ / "local/Ferrowyn/runtime"; }
@@ -36,7 +49,7 @@ class RunnerSandbox {
 
   std::vector<std::string> Environment() const {
     return {"LOCALAPPDATA=" + LocalAppData(),
-            "FERROWYN_USER_REGISTRY=" + (folder_ / "registry"),
+            RegistryEntry(),
             "XDG_RUNTIME_DIR=" + (folder_ / "xdg-runtime"),
             "FERROWYN_PROGRAM_FILES=" + (folder_ / "program-files"),
             "FERROWYN_PROGRAM_DATA=" + (folder_ / "program-data"),
@@ -81,6 +94,9 @@ class RunnerSandbox {
   LinuxUserSettingsStore& settings() { return settings_; }
 
  private:
+  // The environment entry that only this sandbox's programs carry.
+  std::string RegistryEntry() const { return "FERROWYN_USER_REGISTRY=" + (folder_ / "registry"); }
+
   TempFolder folder_;
   FakeProcessEnv env_;
   LinuxNamedObjects named_objects_;

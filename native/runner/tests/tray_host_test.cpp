@@ -57,6 +57,12 @@ class TrayHostTest : public ::testing::Test {
     ASSERT_TRUE(shell_->CreateTopLevelWindow("Ferrowyn VPN", 10, 10, 640, 360));
   }
 
+  // The shell hears of a new host from the platform's notice, an event-loop turn after the
+  // host has taken the tray; until then it refuses the icon without asking the display.
+  bool AddOnceTheShellKnowsTheHost(const std::string& tooltip) {
+    return QTest::qWaitFor([&] { return shell_->AddTrayIcon(tooltip); }, 5000);
+  }
+
   TempFolder dir_;
   std::unique_ptr<QtDesktopShell> shell_;
   std::vector<WindowMessage> messages_;
@@ -71,7 +77,7 @@ TEST_F(TrayHostTest, WithoutAHostTheIconIsRefused) {
 TEST_F(TrayHostTest, AHostAcceptsTheIconAndItsTooltip) {
   TrayHost host;
   ASSERT_TRUE(host.Start());
-  ASSERT_TRUE(shell_->AddTrayIcon("Ferrowyn - 未连接"));
+  ASSERT_TRUE(AddOnceTheShellKnowsTheHost("Ferrowyn - 未连接"));
   EXPECT_TRUE(shell_->tray_icon_visible());
   EXPECT_EQ(shell_->tray_tooltip(), "Ferrowyn - 未连接");
   EXPECT_TRUE(shell_->ModifyTrayIcon("Ferrowyn - 已连接"));
@@ -95,7 +101,7 @@ TEST_F(TrayHostTest, AHostAcceptsTheIconAndItsTooltip) {
 TEST_F(TrayHostTest, TheMenuReturnsTheChosenEnabledEntry) {
   TrayHost host;
   ASSERT_TRUE(host.Start());
-  ASSERT_TRUE(shell_->AddTrayIcon("Ferrowyn - 未连接"));
+  ASSERT_TRUE(AddOnceTheShellKnowsTheHost("Ferrowyn - 未连接"));
   const std::vector<TrayMenuItem> items = {{101, "打开澜帆", true, false},
                                            {104, "连接", false, false},
                                            {102, "断开连接", true, false},
@@ -130,7 +136,7 @@ TEST_F(TrayHostTest, TheMenuReturnsTheChosenEnabledEntry) {
 TEST_F(TrayHostTest, ARestartedHostIsAnnounced) {
   TrayHost host;
   ASSERT_TRUE(host.Start());
-  ASSERT_TRUE(shell_->AddTrayIcon("Ferrowyn - 未连接"));
+  ASSERT_TRUE(AddOnceTheShellKnowsTheHost("Ferrowyn - 未连接"));
   QTest::qWait(500);
   messages_.clear();
   host.Stop();

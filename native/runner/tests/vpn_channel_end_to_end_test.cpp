@@ -17,6 +17,7 @@
 #include "native/platform/fakes/fake_process_env.h"
 #include "native/platform/fakes/fake_service_manager.h"
 #include "native/platform/linux/user_settings_store_linux.h"
+#include "native/platform/tests/free_loopback_port.h"
 #include "native/platform/tests/proc_scan.h"
 #include "native/platform/tests/temp_folder.h"
 #include "native/runner/tests/vpn_channel_test_support.h"
@@ -49,9 +50,8 @@ class VpnChannelEndToEndTest : public ::testing::Test {
     store_ = std::make_unique<LinuxUserSettingsStore>(root_ + "/registry");
     ASSERT_TRUE(store_->WriteDword(kKey, "ProxyEnable", 0));
     ASSERT_TRUE(store_->WriteString(kKey, "ProxyServer", kUserProxy));
-    const OsResult<uint16_t> port = SystemLocalNetwork().LoopbackPort(0);
-    ASSERT_TRUE(port.ok());
-    settings_.preferred_local_port = port.value();
+    settings_.preferred_local_port = testing::FreeLoopbackPort();
+    ASSERT_NE(settings_.preferred_local_port, 0u);
     settings_.exit_probe = ExitProbeSettings{
         "127.0.0.1", static_cast<uint16_t>(server_.probe_port()), server_.ca_file()};
   }

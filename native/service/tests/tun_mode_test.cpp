@@ -55,7 +55,6 @@ std::string WhyNamespacesAreUnavailable() {
   return "";
 }
 
-using proc_scan::ProcessAlive;
 using proc_scan::ProcessesNaming;
 
 bool AdapterExists() {
@@ -120,8 +119,9 @@ class TunModeTest : public ::testing::Test {
     auto status = SystemServiceManager().QueryStatus("FerrowynTun");
     ASSERT_TRUE(status);
     ASSERT_EQ(status->state, ServiceState::kRunning);
-    service_pid_ = status->process_id;
-    ASSERT_TRUE(processes_.AddById(SystemProcessLauncher(), service_pid_));
+    auto service = SystemProcessLauncher().Open(status->process_id);
+    ASSERT_TRUE(service);
+    service_ = std::move(service).value();
   }
 
   void TearDown() override {
@@ -129,6 +129,7 @@ class TunModeTest : public ::testing::Test {
     runner_.reset();
     EXPECT_EQ(ServiceProgram("--remove"), 0);
     devserver_.reset();
+    if (service_) processes_.Add(std::move(service_));
     // Whatever still runs from the test's folders (the service, its mihomo) ends before they go.
     for (uint32_t id : ProcessesNaming(root_)) processes_.AddById(SystemProcessLauncher(), id);
     EXPECT_TRUE(processes_.WaitAll(10000)) << "a process of the test outlived the service";
@@ -227,7 +228,7 @@ class TunModeTest : public ::testing::Test {
   testing::TestProcesses processes_;
   std::string root_;
   std::string install_root_;
-  uint32_t service_pid_ = 0;
+  std::unique_ptr<Process> service_;
   std::unique_ptr<DevServerProcess> devserver_;
   std::unique_ptr<LineChild> runner_;
 };
@@ -254,7 +255,7 @@ TEST_F(TunModeTest, ConnectRunsTheServicesAdapterAndDisconnectTakesItAllDown) {
 
   EXPECT_EQ(ServiceProgram("--remove"), 0);
   EXPECT_EQ(SystemServiceManager().QueryStatus("FerrowynTun").error(), win::kServiceDoesNotExist);
-  EXPECT_FALSE(ProcessAlive(service_pid_));
+  EXPECT_TRUE(service_->Wait(10000)) << "the service's process ends after it reported stopped";
   EXPECT_EQ(ServiceProgram("--remove"), 0) << "not installed";
 }
 

@@ -101,6 +101,8 @@ void styleButton(QAbstractButton& button, ButtonVariant variant) {
   }
   button.setFont(textFont(TextRole::labelLarge));
   button.setCursor(Qt::PointingHandCursor);
+  // Keyboard focus only, so the focus ring never stays behind after a click.
+  button.setFocusPolicy(Qt::TabFocus);
   button.setMinimumHeight(40);
   button.setStyleSheet(
       QStringLiteral("QAbstractButton { background: %1; color: %2; border: %3; border-radius: 20px;"

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 namespace ferrowyn::ui {
@@ -34,11 +36,14 @@ inline constexpr char32_t cardGiftcard = 0xE8F6;
 inline constexpr char32_t redeem = 0xE8B1;
 inline constexpr char32_t exitToApp = 0xE879;
 inline constexpr char32_t vpnKey = 0xE0DA;
+inline constexpr char32_t ticket = 0xE638;  // confirmation_number
 }  // namespace icons
 
 inline constexpr const char* kIconFontFamily = "Material Icons";
 
 QFont iconFont(int pixelSize);
 QString iconText(char32_t codePoint);
+// The glyph as an icon, for widgets that take a QIcon (line-edit actions, tool buttons).
+QIcon iconGlyph(char32_t codePoint, QColor color, int pixelSize = 20);
 
 }  // namespace ferrowyn::ui

@@ -90,7 +90,8 @@ TEST_F(VpnPlatformTest, StateTextsMapExactlyAndAnythingElseIsAnInvalidState) {
       {EncodableValue("Connected"), "Unsupported tunnel state: Connected"},
       {EncodableValue("requestingPermission"), "Unsupported tunnel state: requestingPermission"},
       {EncodableValue(" idle"), "Unsupported tunnel state:  idle"},
-      {EncodableValue(), "Unsupported tunnel state: null"}};
+      {EncodableValue(), "Unsupported tunnel state: null"},
+      {EncodableValue(int32_t{2}), "Unsupported tunnel state: (not a text)"}};
   for (const auto& [answer, message] : unknown) {
     runner.queue(method::kGetTunnelState, RunnerAnswer::ok(answer));
     const ChannelError error = channelErrorOf(platform->getTunnelState());

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui/core/animation/animation_controller.h"
+#include "ui/core/animation/curved_value.h"
+#include "ui/shared/background/shanshui_painter.h"
+
+namespace ferrowyn::ui {
+
+class Ticker;
+
+// The ink landscape behind the pages. Still and pale while inactive; while `active` (the home
+// page sets it while connected) it becomes clear over 1.5 s with birds and water moving in a
+// 12 s loop, and fades back over 0.9 s when it ends, after which the loop stops. Turning round
+// mid-way continues from where it is. It freezes while the app is in the background or ticker
+// mode is off; with animations disabled it shows its final picture at once (clear when active,
+// pale otherwise) and nothing moves. It repaints only when clarity or phase changes, and when
+// only the phase changes, only where the birds and water lines are; settled, it costs nothing.
+// It ignores the mouse.
+class ShanshuiBackground : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr std::chrono::milliseconds kRevealDuration{1500};
+  static constexpr std::chrono::milliseconds kFadeDuration{900};
+  static constexpr std::chrono::milliseconds kLifeLoop{12000};
+
+  explicit ShanshuiBackground(Ticker& ticker, bool active = false, QWidget* parent = nullptr);
+
+  void setActive(bool active);
+  bool isActive() const { return _active; }
+
+  // What the next paint shows: clarity c (0..1) and life phase p (0..1).
+  double clarity() const { return _shownClarity; }
+  double phase() const { return _shownPhase; }
+  bool isMoving() const { return _reveal.isAnimating() || _life.isAnimating(); }
+  bool isLifeRunning() const { return _life.isAnimating(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void _syncMotion();
+  void _onRevealEnded();
+  void _onValues();
+
+  Ticker& _ticker;
+  bool _active;
+  AnimationController _reveal;
+  CurvedValue _clarity;
+  AnimationController _life;
+  ShanshuiPainter _painter;
+  double _shownClarity = 0;
+  double _shownPhase = 0;
+};
+
+}  // namespace ferrowyn::ui

@@ -1,0 +1,201 @@
+#include "ui/shared/background/shanshui_background.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <cmath>
+
+#include "ui/core/animation/curves.h"
+#include "ui/core/testing/ticker_rig.h"
+#include "ui/shared/background/shanshui_painter.h"
+#include "ui/shared/testing/page_renderer.h"
+
+namespace ferrowyn::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Counts the paints a widget gets and keeps the region of the last one.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int paints = 0;
+  QRegion lastRegion;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      lastRegion = static_cast<QPaintEvent*>(event)->region();
+    }
+    return false;
+  }
+};
+
+class ShanshuiBackgroundTest : public ::testing::Test {
+ protected:
+  void showAt(ShanshuiBackground& background) {
+    background.resize(640, 360);
+    background.show();
+    QCoreApplication::processEvents();
+  }
+  // One frame, then the paint it asked for.
+  void frame(std::chrono::milliseconds step = 16ms) {
+    rig.frames->advance(step);
+    QCoreApplication::processEvents();
+  }
+  bool ticking() const { return rig.ticker.isRunning() || rig.ticker.subscriberCount() > 0; }
+
+  testing::TickerRig rig;
+};
+
+TEST_F(ShanshuiBackgroundTest, ClarityRisesOverARevealAndFallsOverAFadeThenTheLoopStops) {
+  ShanshuiBackground background(rig.ticker);
+  EXPECT_EQ(background.clarity(), 0.0);
+  EXPECT_FALSE(ticking());
+
+  background.setActive(true);
+  EXPECT_TRUE(background.isLifeRunning());
+  rig.frames->runFor(750ms);
+  EXPECT_NEAR(background.clarity(), curves::easeOutCubic(0.5), 1e-6);
+  EXPECT_GT(background.phase(), 0.0);
+  rig.frames->runFor(750ms);
+  EXPECT_EQ(background.clarity(), 1.0);
+  EXPECT_NEAR(background.phase(), 1500.0 / 12000.0, 1e-6);
+  EXPECT_TRUE(background.isLifeRunning());
+
+  background.setActive(false);
+  rig.frames->runFor(450ms);
+  EXPECT_NEAR(background.clarity(), curves::easeInCubic(0.5), 1e-6);
+  // The birds keep moving while the picture fades.
+  EXPECT_TRUE(background.isLifeRunning());
+  rig.frames->runFor(450ms);
+  EXPECT_EQ(background.clarity(), 0.0);
+  EXPECT_FALSE(background.isLifeRunning());
+  EXPECT_FALSE(ticking());
+}
+
+TEST_F(ShanshuiBackgroundTest, TurningActiveOnDuringTheFadeReversesWithoutAJump) {
+  ShanshuiBackground background(rig.ticker, true);
+  EXPECT_EQ(background.clarity(), 1.0);
+  background.setActive(false);
+  rig.frames->runFor(300ms);
+  const double before = background.clarity();
+  ASSERT_LT(before, 1.0);
+
+  background.setActive(true);
+  EXPECT_EQ(background.clarity(), before);
+  double previous = before;
+  double largestStep = 0;
+  int frames = 0;
+  while (background.clarity() < 1.0 && frames < 200) {
+    rig.frames->advance(16ms);
+    largestStep = std::max(largestStep, std::abs(background.clarity() - previous));
+    EXPECT_GE(background.clarity(), previous);
+    previous = background.clarity();
+    ++frames;
+  }
+  EXPECT_EQ(background.clarity(), 1.0);
+  // Back up from a third of the way down takes a third of the reveal.
+  EXPECT_NEAR(frames * 16, 500, 16);
+  // Switching curves mid-way would jump by more than half; one frame moves a few hundredths.
+  EXPECT_LT(largestStep, 0.05);
+}
+
+TEST_F(ShanshuiBackgroundTest, WithAnimationsDisabledTheFinalPictureShowsAtOnceAndNothingTicks) {
+  rig.motion.setAnimationsDisabled(true);
+  ShanshuiBackground background(rig.ticker);
+  background.setActive(true);
+  EXPECT_EQ(background.clarity(), 1.0);
+  EXPECT_EQ(background.phase(), 0.0);
+  EXPECT_FALSE(ticking());
+  background.setActive(false);
+  EXPECT_EQ(background.clarity(), 0.0);
+  EXPECT_FALSE(ticking());
+
+  // Disabling them while alive: the clear picture, the loop back at its start, no frames.
+  rig.motion.setAnimationsDisabled(false);
+  background.setActive(true);
+  rig.frames->runFor(700ms);
+  ASSERT_GT(background.phase(), 0.0);
+  rig.motion.setAnimationsDisabled(true);
+  EXPECT_EQ(background.clarity(), 1.0);
+  EXPECT_EQ(background.phase(), 0.0);
+  EXPECT_FALSE(ticking());
+}
+
+TEST_F(ShanshuiBackgroundTest, LeavingTheForegroundFreezesItWhereItIs) {
+  ShanshuiBackground background(rig.ticker, true);
+  rig.frames->runFor(1000ms);
+  const double phase = background.phase();
+  rig.lifecycle.setResumed(false);
+  EXPECT_FALSE(ticking());
+  rig.frames->runFor(5000ms);
+  EXPECT_EQ(background.phase(), phase);
+  EXPECT_EQ(background.clarity(), 1.0);
+
+  rig.lifecycle.setResumed(true);
+  rig.frames->advance(16ms);
+  EXPECT_NEAR(background.phase(), phase + 16.0 / 12000.0, 1e-6);
+
+  // Ticker mode off freezes it the same way.
+  rig.motion.setTickerModeEnabled(false);
+  EXPECT_FALSE(ticking());
+  rig.motion.setTickerModeEnabled(true);
+  EXPECT_TRUE(background.isLifeRunning());
+}
+
+TEST_F(ShanshuiBackgroundTest, ASettledInactiveBackgroundSchedulesNoFrame) {
+  ShanshuiBackground background(rig.ticker);
+  showAt(background);
+  PaintCounter counter(background);
+  background.setActive(true);
+  rig.frames->runFor(2000ms);
+  background.setActive(false);
+  rig.frames->runFor(1000ms);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(background.clarity(), 0.0);
+
+  counter.paints = 0;
+  const int delivered = rig.frames->framesDelivered();
+  rig.frames->runFor(3000ms);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_EQ(rig.frames->framesDelivered(), delivered);
+  EXPECT_FALSE(rig.frames->isRunning());
+  EXPECT_EQ(rig.ticker.subscriberCount(), 0);
+}
+
+TEST_F(ShanshuiBackgroundTest, AnAliveFrameRepaintsOnlyWhereBirdsAndWaterMove) {
+  ShanshuiBackground background(rig.ticker, true);
+  showAt(background);
+  PaintCounter counter(background);
+  frame();
+  ASSERT_EQ(counter.paints, 1);
+  const QRegion moving = ShanshuiPainter::movingArea(background.size());
+  EXPECT_EQ(counter.lastRegion, moving);
+  EXPECT_LT(moving.boundingRect().height(), background.height());
+
+  // During the reveal the whole picture changes.
+  background.setActive(false);
+  frame();
+  EXPECT_EQ(counter.paints, 2);
+  EXPECT_EQ(counter.lastRegion, QRegion(background.rect()));
+}
+
+// The pale still landscape and the alive one, for review.
+TEST_F(ShanshuiBackgroundTest, Screenshots) {
+  testing::PageRenderer renderer(QStringLiteral("zh"));
+  ShanshuiBackground background(rig.ticker);
+  EXPECT_FALSE(renderer.save(background, {1280, 720}, QStringLiteral("shanshui_still_1280x720")).isEmpty());
+  background.setActive(true);
+  rig.frames->runFor(4000ms);
+  EXPECT_FALSE(renderer.save(background, {1280, 720}, QStringLiteral("shanshui_alive_1280x720")).isEmpty());
+  background.setActive(false);
+  rig.frames->runFor(300ms);
+  EXPECT_FALSE(renderer.save(background, {1280, 720}, QStringLiteral("shanshui_fading_1280x720")).isEmpty());
+}
+
+}  // namespace
+}  // namespace ferrowyn::ui

@@ -1,0 +1,178 @@
+#include "ui/shared/overlay/overlay_layer.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "ui/core/async/operation_cancelled.h"
+#include "ui/shared/localization/toolkit_texts.h"
+#include "ui/shared/overlay/overlay_dialog.h"
+#include "ui/shared/theme/color_scheme.h"
+
+namespace ferrowyn::ui {
+namespace {
+
+constexpr int kMinDialogWidth = 280;
+constexpr int kMaxDialogWidth = 560;
+constexpr int kWindowMargin = 24;
+
+// The scrim under one dialog; a click on it closes the dialog when it allows that.
+class Barrier final : public QWidget {
+ public:
+  Barrier(QWidget* parent, OverlayDialog* dialog) : QWidget(parent), _dialog(dialog) {
+    setAccessibleName(toolkitText(ToolkitText::dismiss));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QColor scrim = appColors().scrim;
+    scrim.setAlphaF(0.32f);
+    painter.fillRect(rect(), scrim);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (_dialog && _dialog->barrierDismissible()) _dialog->dismiss();
+  }
+
+ private:
+  QPointer<OverlayDialog> _dialog;
+};
+
+}  // namespace
+
+OverlayLayer* OverlayLayer::find(const QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  const QWidget* window = widget->window();
+  return window->findChild<OverlayLayer*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+OverlayLayer* OverlayLayer::of(QWidget* widget) {
+  if (OverlayLayer* layer = find(widget)) return layer;
+  return new OverlayLayer(widget->window());
+}
+
+OverlayLayer::OverlayLayer(QWidget* window) : QWidget(window) {
+  setObjectName(QStringLiteral("overlayLayer"));
+  setFocusPolicy(Qt::StrongFocus);
+  hide();
+  setGeometry(window->rect());
+  window->installEventFilter(this);
+}
+
+OverlayLayer::~OverlayLayer() {
+  for (Entry& entry : _entries) {
+    disconnect(entry.contextGone);
+    entry.answer.fail(std::make_exception_ptr(OperationCancelled()));
+  }
+}
+
+Completer<std::any> OverlayLayer::open(OverlayDialog* dialog, QWidget* context) {
+  Entry entry;
+  if (dialog == nullptr) {
+    entry.answer.complete(std::any());
+    return entry.answer;
+  }
+  auto* barrier = new Barrier(this, dialog);
+  dialog->setParent(this);
+  entry.dialog = dialog;
+  entry.barrier = barrier;
+  entry.focusBefore = QApplication::focusWidget();
+  dialog->_onFinish = [this, dialog](std::any answer) { _close(dialog, std::move(answer), false); };
+  if (context != nullptr) {
+    entry.contextGone = connect(context, &QObject::destroyed, this,
+                                [this, dialog] { _close(dialog, std::any(), true); });
+  }
+  Completer<std::any> answer = entry.answer;
+  _entries.push_back(std::move(entry));
+  _sync();
+  barrier->setGeometry(rect());
+  barrier->show();
+  dialog->show();
+  barrier->raise();
+  dialog->raise();
+  _place(dialog);
+  // The dialog takes the focus from the page behind; Tab then reaches its controls.
+  dialog->setFocus(Qt::OtherFocusReason);
+  return answer;
+}
+
+void OverlayLayer::_close(OverlayDialog* dialog, std::any answer, bool cancelled) {
+  const auto it = std::find_if(_entries.begin(), _entries.end(),
+                               [dialog](const Entry& e) { return e.dialog == dialog; });
+  if (it == _entries.end()) return;
+  Entry entry = std::move(*it);
+  _entries.erase(it);
+  disconnect(entry.contextGone);
+  dialog->_finished = true;
+  dialog->_onFinish = nullptr;
+  if (entry.barrier) {
+    entry.barrier->hide();
+    entry.barrier->deleteLater();
+  }
+  dialog->hide();
+  dialog->deleteLater();
+  if (cancelled) {
+    entry.answer.fail(std::make_exception_ptr(OperationCancelled()));
+  } else {
+    entry.answer.complete(std::move(answer));
+  }
+  _sync();
+  if (OverlayDialog* below = topDialog()) {
+    below->setFocus(Qt::OtherFocusReason);
+  } else if (entry.focusBefore && entry.focusBefore->isVisible()) {
+    entry.focusBefore->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+OverlayDialog* OverlayLayer::topDialog() const {
+  return _entries.empty() ? nullptr : _entries.back().dialog.data();
+}
+
+void OverlayLayer::_sync() {
+  if (_entries.empty()) {
+    hide();
+    return;
+  }
+  setGeometry(parentWidget()->rect());
+  show();
+  raise();
+}
+
+void OverlayLayer::_place(OverlayDialog* dialog) {
+  const int margin = OverlayDialog::kShadowMargin;
+  const int widest = std::max(kMinDialogWidth, std::min(kMaxDialogWidth, width() - 2 * kWindowMargin));
+  const int cardWidth = std::clamp(dialog->preferredWidth(), kMinDialogWidth, widest);
+  const int w = cardWidth + 2 * margin;
+  int h = dialog->hasHeightForWidth() ? dialog->heightForWidth(w) : dialog->sizeHint().height();
+  h = std::min(h, std::max(0, height() - 2 * kWindowMargin) + 2 * margin);
+  dialog->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    setGeometry(parentWidget()->rect());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void OverlayLayer::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (OverlayDialog* top = topDialog()) {
+      top->dismiss();
+      event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void OverlayLayer::resizeEvent(QResizeEvent*) {
+  for (const Entry& entry : _entries) {
+    if (entry.barrier) entry.barrier->setGeometry(rect());
+    if (entry.dialog) _place(entry.dialog);
+  }
+}
+
+}  // namespace ferrowyn::ui

@@ -1,0 +1,73 @@
+#include "ui/shared/shell/ink_top_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "ui/shared/localization/toolkit_texts.h"
+#include "ui/shared/theme/icons.h"
+#include "ui/shared/theme/type_scale.h"
+
+namespace ferrowyn::ui {
+namespace {
+
+constexpr int kSideBox = 48;
+
+QFont barTitleFont() {
+  QFont font = textFont(17, QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+  return font;
+}
+
+}  // namespace
+
+InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent), _back(new QToolButton(this)), _title(new QLabel(this)) {
+  setFixedHeight(kHeight);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 0, 4, 0);
+  row->setSpacing(0);
+
+  _back->setFixedSize(kSideBox, kSideBox);
+  _back->setAutoRaise(true);
+  _back->setFont(iconFont(18));
+  _back->setText(iconText(icons::arrowBackIos));
+  _back->setCursor(Qt::PointingHandCursor);
+  connect(_back, &QToolButton::clicked, this, [this] {
+    if (!_onBack) return;
+    // A copy: the action may replace it (or destroy this bar) while it runs.
+    const auto back = _onBack;
+    back();
+  });
+
+  _title->setTextFormat(Qt::PlainText);
+  _title->setAlignment(Qt::AlignCenter);
+
+  row->addWidget(_back);
+  row->addWidget(_title, 1);
+  row->addSpacing(kSideBox);
+
+  setTitle(title);
+  setOnBack(std::move(onBack));
+}
+
+// Pages set their title again when the language changes; the title's font and the back
+// button's name follow.
+void InkTopBar::setTitle(const QString& title) {
+  _title->setFont(barTitleFont());
+  _title->setText(title);
+  _nameBackButton();
+}
+
+void InkTopBar::setOnBack(std::function<void()> onBack) {
+  _onBack = std::move(onBack);
+  _back->setEnabled(static_cast<bool>(_onBack));
+}
+
+void InkTopBar::_nameBackButton() {
+  _back->setAccessibleName(toolkitText(ToolkitText::back));
+  _back->setToolTip(toolkitText(ToolkitText::back));
+}
+
+}  // namespace ferrowyn::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+namespace ferrowyn::ui {
+
+// The inner pages' title bar, 56 high: a back button (disabled without a back action), the
+// title centred in the remaining width, and a 48-wide empty box on the right that keeps it
+// centred.
+class InkTopBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kHeight = 56;
+
+  explicit InkTopBar(const QString& title, std::function<void()> onBack = {},
+                     QWidget* parent = nullptr);
+
+  void setTitle(const QString& title);
+  void setOnBack(std::function<void()> onBack);
+  QToolButton* backButton() const { return _back; }
+  QLabel* titleLabel() const { return _title; }
+
+ private:
+  void _nameBackButton();
+
+  QToolButton* _back;
+  QLabel* _title;
+  std::function<void()> _onBack;
+};
+
+}  // namespace ferrowyn::ui
