@@ -56,7 +56,7 @@ class RealRunner {
     settings.exit_probe = ExitProbeSettings{
         "127.0.0.1", static_cast<uint16_t>(server_.probe_port()), server_.ca_file()};
     runtime_ = std::make_unique<VpnRuntime>(
-        false,
+        EngineRole::kRunner,
         VpnRuntimePlatform{services_, launcher_, network_, https_, SystemPipeClient(), clock_,
                            SystemDurableFile(), *store_, known_folders_, env_,
                            SystemSecureRandom()},
@@ -125,7 +125,7 @@ void BM_GetStateConnectedTunNoPollDue(benchmark::State& state) {
   env.SetVariable("LOCALAPPDATA", root + "/local");
   LinuxUserSettingsStore store(root + "/registry");
   {
-    VpnRuntime runtime(false, VpnRuntimePlatform{.services = services,
+    VpnRuntime runtime(EngineRole::kRunner, VpnRuntimePlatform{.services = services,
                                                  .pipes = pipes,
                                                  .clock = clock,
                                                  .user_settings = store,

@@ -10,10 +10,10 @@ namespace ferrowyn {
 
 std::string MihomoExecutableName() { return "mihomo" + std::string(ExecutableSuffix()); }
 
-std::string LocateMihomo(ProgramFolders& folders, bool service_mode) {
+std::string LocateMihomo(ProgramFolders& folders, EngineRole role) {
   const std::string name = MihomoExecutableName();
   std::vector<std::string> candidates;
-  if (service_mode) {
+  if (role == EngineRole::kService) {
     const std::string install_root = folders.GetInstallRoot();
     if (!install_root.empty()) candidates.push_back(JoinPath(install_root, name));
   } else {

@@ -44,7 +44,7 @@ RuntimeState StateFromServiceReply(uint32_t reply_state) {
 
 }  // namespace
 
-VpnRuntime::VpnRuntime(bool service_mode, const VpnRuntimePlatform& platform,
+VpnRuntime::VpnRuntime(EngineRole role, const VpnRuntimePlatform& platform,
                        VpnRuntimeSettings settings)
     : platform_(platform),
       settings_(std::move(settings)),
@@ -53,8 +53,8 @@ VpnRuntime::VpnRuntime(bool service_mode, const VpnRuntimePlatform& platform,
       folders_(platform_.known_folders, platform_.env),
       tun_client_(platform_.pipes, platform_.services, settings_.tun_pipe_name,
                   settings_.tun_service_name),
-      service_mode_(service_mode) {
-  if (service_mode_) return;
+      role_(role) {
+  if (role_ == EngineRole::kService) return;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!system_proxy_.RecoverFromJournal().ok) SetState(RuntimeState::kError);
 }
@@ -71,7 +71,9 @@ RuntimeResult VpnRuntime::Connect(const EncodableValue* arguments) {
   RuntimeResult parsed = ParseConnectionProfile(arguments, profile);
   if (!parsed.ok) return FailWith(std::move(parsed));
 
-  if (profile.capture_mode == vpn_channel::CaptureMode::kTun && !service_mode_) return ConnectThroughService(profile);
+  if (profile.capture_mode == vpn_channel::CaptureMode::kTun && role_ == EngineRole::kRunner) {
+    return ConnectThroughService(profile);
+  }
   return ConnectLocally(profile);
 }
 
@@ -103,14 +105,16 @@ RuntimeResult VpnRuntime::ConnectThroughService(const ConnectionProfile& profile
 }
 
 RuntimeResult VpnRuntime::ConnectLocally(const ConnectionProfile& profile) {
-  local_tun_ = service_mode_ && profile.capture_mode == vpn_channel::CaptureMode::kTun;
+  local_tun_ =
+      role_ == EngineRole::kService && profile.capture_mode == vpn_channel::CaptureMode::kTun;
 
-  mihomo_path_ = LocateMihomo(folders_, service_mode_);
+  mihomo_path_ = LocateMihomo(folders_, role());
   if (mihomo_path_.empty()) {
     return Fail("mihomo_missing", "Mihomo executable was not found for Windows VPN.");
   }
   const std::string runtime_dir =
-      service_mode_ ? folders_.GetServiceRuntimeFolder() : folders_.GetUserRuntimeFolder();
+      role_ == EngineRole::kService ? folders_.GetServiceRuntimeFolder()
+                                    : folders_.GetUserRuntimeFolder();
 
   const OsResult<uint16_t> port = platform_.network.LoopbackPort(settings_.preferred_local_port);
   local_port_ = port.ok() ? port.value() : 0;
@@ -269,7 +273,7 @@ uint32_t VpnRuntime::LocalPort() {
 
 ProxyResult VpnRuntime::RecoverProxy() {
   // The service never touches the user's proxy settings.
-  if (service_mode_) return ProxyOk();
+  if (role_ == EngineRole::kService) return ProxyOk();
   return system_proxy_.RecoverFromJournal();
 }
 

@@ -7,6 +7,7 @@
 
 #include "native/channel/encodable_value.h"
 #include "native/engine/connection_profile.h"
+#include "native/engine/engine_role.h"
 #include "native/engine/mihomo_process_control.h"
 #include "native/engine/program_folders.h"
 #include "native/engine/runtime_result.h"
@@ -26,10 +27,9 @@ inline constexpr uint64_t kTunRouteCheckPauseMs = 100;
 inline constexpr int kLocalTunProbeTries = 3;
 inline constexpr uint64_t kLocalTunProbePauseMs = 500;
 
-// The connection engine: one per program. The runner builds it with service_mode false (a
-// system-proxy connect runs mihomo here, a TUN connect asks the service over the pipe), the
-// service with service_mode true (mihomo with the TUN adapter runs here and the user's proxy is
-// never touched).
+// The connection engine: one per program. In the runner's role a system-proxy connect runs
+// mihomo here and a TUN connect asks the service over the pipe; in the service's role mihomo with
+// the TUN adapter runs here and the user's proxy is never touched.
 //
 // Connect, Disconnect and CheckHealth wait for the engine's recursive lock and may take many
 // seconds; GetState only tries the lock and answers from the atomic state while another
@@ -38,7 +38,7 @@ class VpnRuntime {
  public:
   // In the runner the proxy journal is replayed first; when that fails the engine starts in the
   // error state.
-  VpnRuntime(bool service_mode, const VpnRuntimePlatform& platform,
+  VpnRuntime(EngineRole role, const VpnRuntimePlatform& platform,
              VpnRuntimeSettings settings = VpnRuntimeSettings());
   // Disconnects.
   ~VpnRuntime();
@@ -62,7 +62,7 @@ class VpnRuntime {
   uint32_t LocalPort();
 
   RuntimeState state() const { return static_cast<RuntimeState>(state_.load()); }
-  bool service_mode() const { return service_mode_; }
+  EngineRole role() const { return role_; }
 
  private:
   RuntimeResult ConnectThroughService(const ConnectionProfile& profile);
@@ -89,7 +89,7 @@ class VpnRuntime {
   SystemProxy system_proxy_;
   ProgramFolders folders_;
   TunClient tun_client_;
-  const bool service_mode_;
+  const EngineRole role_;
   bool tun_service_session_ = false;
   bool local_tun_ = false;
   uint64_t last_status_poll_ = 0;

@@ -28,7 +28,7 @@ int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& ar
   UiProject project("data");
   project.set_entry_arguments(arguments);
   MainWindow window(shell, SystemUserSettingsStore(), project, [&engine_settings] {
-    return std::make_unique<VpnRuntime>(false, VpnRuntimePlatform{SystemServiceManager()},
+    return std::make_unique<VpnRuntime>(EngineRole::kRunner, VpnRuntimePlatform{SystemServiceManager()},
                                         engine_settings);
   });
   if (!window.Create(kMainWindowTitle, 10, 10, 1280, 720)) return 1;

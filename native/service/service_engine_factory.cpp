@@ -9,7 +9,7 @@ namespace {
 class ServiceModeEngine : public TunEngine {
  public:
   ServiceModeEngine(const VpnRuntimePlatform& platform, VpnRuntimeSettings settings)
-      : runtime_(/*service_mode=*/true, platform, std::move(settings)) {}
+      : runtime_(EngineRole::kService, platform, std::move(settings)) {}
 
   RuntimeResult Connect(const EncodableValue& arguments) override {
     return runtime_.Connect(&arguments);

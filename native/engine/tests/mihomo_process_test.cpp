@@ -44,7 +44,7 @@ class LocateMihomoTest : public ::testing::Test {
     env_.SetVariable("LOCALAPPDATA", temp_.path() + "/Local");
     env_.SetExecutablePath(temp_.path() + "/ProgramFiles/Ferrowyn/oarlight");
   }
-  std::string Locate(bool service_mode) { return LocateMihomo(folders_, service_mode); }
+  std::string Locate(EngineRole role) { return LocateMihomo(folders_, role); }
   std::string UserCopy() const { return temp_.path() + "/Local/Ferrowyn/bin/mihomo"; }
   std::string InstalledCopy() const { return temp_.path() + "/ProgramFiles/Ferrowyn/mihomo"; }
 
@@ -55,35 +55,35 @@ class LocateMihomoTest : public ::testing::Test {
 };
 
 TEST_F(LocateMihomoTest, RunnerPrefersThePerUserCopy) {
-  EXPECT_EQ(Locate(false), "");
+  EXPECT_EQ(Locate(EngineRole::kRunner), "");
   Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
-  EXPECT_EQ(Locate(false), InstalledCopy());
+  EXPECT_EQ(Locate(EngineRole::kRunner), InstalledCopy());
   Touch(temp_, "Local/Ferrowyn/bin/mihomo");
-  EXPECT_EQ(Locate(false), UserCopy());
+  EXPECT_EQ(Locate(EngineRole::kRunner), UserCopy());
 }
 
 TEST_F(LocateMihomoTest, ServiceLooksOnlyInTheInstallFolder) {
   Touch(temp_, "Local/Ferrowyn/bin/mihomo");
-  EXPECT_EQ(Locate(true), "");
+  EXPECT_EQ(Locate(EngineRole::kService), "");
   Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
-  EXPECT_EQ(Locate(true), InstalledCopy());
+  EXPECT_EQ(Locate(EngineRole::kService), InstalledCopy());
   known_folders_.FailProgramFiles(win::kFileNotFound);
-  EXPECT_EQ(Locate(true), "");
+  EXPECT_EQ(Locate(EngineRole::kService), "");
 }
 
 TEST_F(LocateMihomoTest, AnyKindOfEntryCountsAndLinksAreFollowed) {
   fs::create_directories(UserCopy());  // a folder named like the program
-  EXPECT_EQ(Locate(false), UserCopy());
+  EXPECT_EQ(Locate(EngineRole::kRunner), UserCopy());
   fs::remove(UserCopy());
   fs::create_symlink(temp_.path() + "/nowhere", UserCopy());  // dangling: absent
-  EXPECT_EQ(Locate(false), "");
+  EXPECT_EQ(Locate(EngineRole::kRunner), "");
 }
 
 TEST_F(LocateMihomoTest, WithoutLocalAppDataTheProgramFolderStandsIn) {
   env_.UnsetVariable("LOCALAPPDATA");
   Touch(temp_, "ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
   Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
-  EXPECT_EQ(Locate(false), temp_.path() + "/ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
+  EXPECT_EQ(Locate(EngineRole::kRunner), temp_.path() + "/ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
 }
 
 TEST(ControllerSecret, HexOfSixteenRandomBytes) {

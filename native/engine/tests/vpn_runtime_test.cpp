@@ -289,7 +289,7 @@ TEST_F(VpnRuntimeTest, HealthIsTheProbesVerdictWhileConnectedAndFalseOtherwise) 
 TEST_F(VpnRuntimeTest, ServiceRunsTunMihomoWaitsForTheRouteAndRetriesTheProbe) {
   // A leftover journal is the runner's business, never the service's.
   files_.SetFile(JournalPath(), "not a journal");
-  Make(/*service_mode=*/true);
+  Make(EngineRole::kService);
   EXPECT_EQ(State(), "idle");
 
   network_.SetAdapter("Ferrowyn", OsResult<uint32_t>::Ok(7));
@@ -315,7 +315,7 @@ TEST_F(VpnRuntimeTest, ServiceRunsTunMihomoWaitsForTheRouteAndRetriesTheProbe) {
 }
 
 TEST_F(VpnRuntimeTest, ServiceTunConnectFailsOnThreeProbeFailuresOrAMissingRoute) {
-  Make(/*service_mode=*/true);
+  Make(EngineRole::kService);
   network_.SetAdapter("Ferrowyn", OsResult<uint32_t>::Ok(7));
   network_.SetRoute("1.1.1.1", OsResult<uint32_t>::Ok(7));
   https_.SetResult(OsResult<uint32_t>::Ok(302));

@@ -181,11 +181,11 @@ class VpnRuntimeFixture : public ::testing::Test {
     runtime_.reset();
   }
 
-  VpnRuntime& Make(bool service_mode = false) {
+  VpnRuntime& Make(EngineRole role = EngineRole::kRunner) {
     VpnRuntimeSettings settings;
     settings.exit_probe = ExitProbeSettings{"probe.test", 443, ""};
     runtime_ = std::make_unique<VpnRuntime>(
-        service_mode,
+        role,
         VpnRuntimePlatform{services_, launcher_, network_, https_, pipes_, clock_, files_, store_,
                            known_folders_, env_, random_},
         settings);

@@ -62,7 +62,7 @@ class VpnChannelEndToEndTest : public ::testing::Test {
   }
 
   void Start() {
-    runtime_ = std::make_unique<VpnRuntime>(false,
+    runtime_ = std::make_unique<VpnRuntime>(EngineRole::kRunner,
                                             VpnRuntimePlatform{.services = services_,
                                                                .user_settings = *store_,
                                                                .known_folders = known_folders_,

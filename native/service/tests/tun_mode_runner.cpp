@@ -39,7 +39,7 @@ std::string Answer(const RuntimeResult& result) {
 
 int main(int argc, char** argv) {
   ferrowyn::InitSystemProcessEnv(argc, argv);
-  ferrowyn::VpnRuntime runtime(/*service_mode=*/false, ferrowyn::VpnRuntimePlatform());
+  ferrowyn::VpnRuntime runtime(ferrowyn::EngineRole::kRunner, ferrowyn::VpnRuntimePlatform());
   std::string command;
   while (std::getline(std::cin, command) && command != "quit") {
     std::string answer;

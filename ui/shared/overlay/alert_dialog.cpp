@@ -50,7 +50,17 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setFocusPolicy(Qt::NoFocus);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  QColor handle = appColors().onSurfaceVariant;
+  handle.setAlphaF(0.35f);
+  _scroll->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                     "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                     "QScrollBar::handle:vertical { background: %1; border-radius: 4px;"
+                     " min-height: 32px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                     " { background: none; }")
+          .arg(handle.name(QColor::HexArgb)));
   _scroll->setVisible(!message.isEmpty());
   _column->addWidget(_scroll, 1);
   _column->addSpacing(24);

@@ -100,7 +100,7 @@ class VpnConnectionIntegrationTest : public ::testing::Test {
     settings.exit_probe = ExitProbeSettings{
         "127.0.0.1", static_cast<uint16_t>(server.probe_port()), server.ca_file()};
 
-    runtime = std::make_unique<VpnRuntime>(false,
+    runtime = std::make_unique<VpnRuntime>(EngineRole::kRunner,
                                            VpnRuntimePlatform{.services = services,
                                                               .user_settings = *userSettings,
                                                               .known_folders = knownFolders,

@@ -170,6 +170,56 @@ TEST_F(VpnControllerTest, DisconnectAfterTheRunnerWasAskedToConnectDisconnectsTw
   EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+TEST(VpnControllerDisconnectTest, DisconnectDuringEachPhaseOfAConnect) {
+  // The runner is asked to disconnect once by disconnect(), and once more by the clean-up when
+  // the connect had already asked it to connect.
+  struct Case {
+    const char* heldMethod;  // nullptr: the profile request is held
+    int disconnects;
+  };
+  const std::vector<Case> cases = {{method::kPrepareVpn, 1},
+                                   {nullptr, 1},
+                                   {method::kConnectReality, 2},
+                                   {method::kGetTunnelState, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heldMethod ? c.heldMethod : "issueConfig");
+    FakeRunner runner;
+    FakeSecureStore store;
+    FakeClock clock;
+    InstallationIdentity identity{store};
+    RecordingAnalytics analytics{store, identity, clock};
+    FakeVpnRepository repository{clock};
+    WindowsVpnPlatform platform{runner.appEnd(), store};
+    VpnController controller{"token-1", "HK",      platform,  "香港",
+                             repository, identity, analytics, clock};
+    runner.reportState("connected");
+    if (c.heldMethod) {
+      runner.queue(c.heldMethod, RunnerAnswer::hold());
+    } else {
+      repository.hold = true;
+    }
+    auto connecting = controller.connect();
+    ASSERT_TRUE(pumpUntil([&] {
+      return c.heldMethod ? runner.heldCount(c.heldMethod) == 1 : repository.held.size() == 1;
+    }));
+    auto disconnecting = controller.disconnect();
+    runner.reportState("idle");
+    if (c.heldMethod) {
+      runner.release(c.heldMethod, c.heldMethod == std::string(method::kGetTunnelState)
+                                       ? RunnerAnswer::ok("connected")
+                                       : RunnerAnswer::ok());
+    } else {
+      repository.releaseOne();
+    }
+    runTask(std::move(connecting));
+    runTask(std::move(disconnecting));
+    EXPECT_EQ(runner.count(method::kDisconnectTunnel), c.disconnects);
+    EXPECT_EQ(controller.state().tunnelState, TunnelState::idle);
+    EXPECT_FALSE(controller.autoReconnect());
+    EXPECT_EQ(clock.pendingTimers(), 0);
+  }
+}
+
 TEST_F(VpnControllerTest, ThreeUnhealthyChecksThirtySecondsApartReconnectWithTheSameProfile) {
   runner.reportState("connected");
   connectAndSettle();

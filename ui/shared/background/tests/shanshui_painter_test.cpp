@@ -11,11 +11,12 @@ namespace {
 
 const QSize kCanvas(1280, 720);
 
-QImage frame(ShanshuiPainter& painter, double c, double p, QSize size = kCanvas) {
-  QImage image(size, QImage::Format_RGB32);
+QImage frame(ShanshuiPainter& painter, double c, double p, QSize size = kCanvas, qreal dpr = 1) {
+  QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_RGB32);
+  image.setDevicePixelRatio(dpr);
   image.fill(Qt::magenta);
   QPainter canvas(&image);
-  painter.paint(canvas, size, 1.0, c, p);
+  painter.paint(canvas, size, dpr, c, p);
   return image;
 }
 
@@ -27,18 +28,39 @@ TEST(ShanshuiPainter, ThePalePictureDoesNotMoveWithThePhase) {
 }
 
 TEST(ShanshuiPainter, RepaintingTheMovingAreaGivesTheWholeNextFrame) {
-  ShanshuiPainter painter;
-  for (const double c : {1.0, 0.4}) {
-    const QImage expected = frame(painter, c, 0.63);
-    QImage image = frame(painter, c, 0.2);
-    ASSERT_NE(image, expected) << "c " << c << ": the phase must move something";
-    {
-      QPainter canvas(&image);
-      for (const QRect& area : ShanshuiPainter::movingArea(kCanvas))
-        painter.paint(canvas, kCanvas, 1.0, c, 0.63, area);
+  // Also on a high-density screen, where the moving strokes' pictures sit at device pixels.
+  for (const qreal dpr : {1.0, 2.0}) {
+    ShanshuiPainter painter;
+    for (const double c : {1.0, 0.4}) {
+      const QImage expected = frame(painter, c, 0.63, kCanvas, dpr);
+      QImage image = frame(painter, c, 0.2, kCanvas, dpr);
+      ASSERT_NE(image, expected) << "c " << c << ": the phase must move something";
+      {
+        QPainter canvas(&image);
+        for (const QRect& area : ShanshuiPainter::movingArea(kCanvas))
+          painter.paint(canvas, kCanvas, dpr, c, 0.63, area);
+      }
+      EXPECT_EQ(image, expected) << "c " << c << ", device pixel ratio " << dpr;
     }
-    EXPECT_EQ(image, expected) << "c " << c;
   }
+}
+
+TEST(ShanshuiPainter, AHighDensityPictureMatchesTheNormalOneScaledDown) {
+  ShanshuiPainter normal;
+  ShanshuiPainter dense;
+  const QImage one = frame(normal, 1, 0.3);
+  QImage two = frame(dense, 1, 0.3, kCanvas, 2);
+  two.setDevicePixelRatio(1);
+  const QImage down = two.scaled(kCanvas, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // The same landscape in the same places (birds and water lines included), only sharper.
+  int far = 0;
+  for (int y = 0; y < kCanvas.height(); y += 3)
+    for (int x = 0; x < kCanvas.width(); x += 3) {
+      const QRgb a = one.pixel(x, y);
+      const QRgb b = down.pixel(x, y);
+      if (std::abs(qGreen(a) - qGreen(b)) > 24) ++far;
+    }
+  EXPECT_LT(far, 40) << far;
 }
 
 TEST(ShanshuiPainter, ClarityChangesTheWholePicture) {

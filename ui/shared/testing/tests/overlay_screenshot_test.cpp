@@ -63,6 +63,20 @@ TEST_P(OverlayScreenshotTest, DialogAndSnackBars) {
     EXPECT_GT(distinctColours(dialogImage), 20);
     dialog->dismiss();
 
+    // Long content scrolls inside a dialog that stays within the window.
+    SamplePage tallPage;
+    QStringList notes;
+    for (int i = 0; i < 30; ++i) notes << i18n::tr(QStringLiteral("澜帆已有新版本，可前往官网下载更新。"));
+    auto* tall = new AlertDialog(i18n::tr(QStringLiteral("发现新版本 {0}"), {QStringLiteral("1.4.0")}),
+                                 notes.join(QStringLiteral("\n\n")));
+    tall->addButton(i18n::tr(QStringLiteral("稍后")), ButtonVariant::text, false);
+    tall->addButton(i18n::tr(QStringLiteral("前往官网下载")), ButtonVariant::filled, true);
+    auto tallAnswer = showDialog<bool>(&tallPage, tall);
+    EXPECT_FALSE(renderer.save(tallPage, size, QStringLiteral("kit-dialog-scrolled") + suffix).isEmpty());
+    EXPECT_LE(tall->geometry().height(), size.height());
+    EXPECT_GE(tall->geometry().top(), 0);
+    tall->dismiss();
+
     SamplePage snackPage;
     testing::FakeClock clock;
     auto* host = new SnackBarHost(&snackPage, &clock);

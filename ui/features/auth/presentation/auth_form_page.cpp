@@ -1,0 +1,123 @@
+#include "ui/features/auth/presentation/auth_form_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/core/localization/app_language.h"
+#include "ui/core/localization/translate.h"
+#include "ui/features/auth/presentation/auth_controller.h"
+#include "ui/shared/shell/app_scaffold.h"
+#include "ui/shared/theme/app_theme.h"
+#include "ui/shared/theme/color_scheme.h"
+#include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/language_selector.h"
+#include "ui/shared/widgets/progress_ring.h"
+
+namespace ferrowyn::ui {
+
+AuthFormPage::AuthFormPage(AuthController& auth, AppLanguage& language, Ticker* ticker,
+                           QWidget* parent)
+    : QWidget(parent), _auth(auth), _language(language) {
+  _content = new QWidget();
+  auto* centre = new QHBoxLayout(_content);
+  centre->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QVBoxLayout();
+  column->setSpacing(14);
+  _fields = new QVBoxLayout();
+  _fields->setSpacing(14);
+  column->addLayout(_fields);
+
+  _errorLine = new QLabel(_content);
+  _errorLine->setTextFormat(Qt::PlainText);
+  _errorLine->setWordWrap(true);
+  _errorLine->setFont(textFont(TextRole::bodyMedium));
+  QPalette palette = _errorLine->palette();
+  palette.setColor(QPalette::WindowText, appColors().error);
+  _errorLine->setPalette(palette);
+  _errorLine->hide();
+  column->addWidget(_errorLine);
+
+  _submit = new QPushButton(_content);
+  styleButton(*_submit, ButtonVariant::filled);
+  _submit->setFixedHeight(48);
+  auto* inside = new QHBoxLayout(_submit);
+  inside->setContentsMargins(0, 0, 0, 0);
+  _ring = new ProgressRing(ticker, 22, _submit);
+  _ring->setColor(appColors().primary);
+  _ring->hide();
+  inside->addWidget(_ring, 0, Qt::AlignCenter);
+  connect(_submit, &QPushButton::clicked, this, &AuthFormPage::submit);
+  column->addWidget(_submit);
+
+  _actions = new QVBoxLayout();
+  _actions->setSpacing(2);
+  column->addLayout(_actions);
+  column->addSpacing(8);
+  column->addWidget(new LanguageSelector(_language, _content));
+  column->addStretch(1);
+
+  auto* bounded = new QWidget(_content);
+  bounded->setMaximumWidth(420);
+  bounded->setLayout(column);
+  centre->addStretch(1);
+  centre->addWidget(bounded, 100);
+  centre->addStretch(1);
+
+  connect(&_auth, &AuthController::changed, this, &AuthFormPage::_sync);
+  connect(&_language, &AppLanguage::changed, this, &AuthFormPage::_onLanguage);
+}
+
+void AuthFormPage::finishLayout() {
+  auto* scroll = new QScrollArea();
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setWidget(_content);
+  _content->setAutoFillBackground(false);
+  _scaffold = new AppScaffold(scroll, i18n::tr(QStringLiteral("澜帆")), nullptr, this);
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(_scaffold);
+  retranslate();
+  _sync();
+}
+
+bool AuthFormPage::isBusy() const { return _auth.state().status == AuthStatus::authenticating; }
+
+void AuthFormPage::submit() {
+  if (isBusy()) return;
+  _submitted = true;
+  if (!validate()) return;
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  submitValid();
+}
+
+void AuthFormPage::_sync() {
+  const bool busy = isBusy();
+  setFieldsEnabled(!busy);
+  _submit->setEnabled(!busy);
+  _ring->setVisible(busy);
+  _submit->setText(busy ? QString() : submitText());
+  _submit->setAccessibleName(submitText());
+  const auto& error = _auth.state().error;
+  _errorLine->setVisible(error.has_value());
+  if (error) _errorLine->setText(i18n::tr(error->message()));
+}
+
+void AuthFormPage::_onLanguage() {
+  if (_scaffold != nullptr) _scaffold->setTitle(i18n::tr(QStringLiteral("澜帆")));
+  retranslate();
+  _sync();
+  if (!_submitted) return;
+  QPointer<AuthFormPage> self(this);
+  // After the next frame, as the rest of the page has taken the new language by then.
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->validate();
+  });
+}
+
+}  // namespace ferrowyn::ui

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+#include "ui/core/localization/translate.h"
+#include "ui/core/testing/ticker_rig.h"
+#include "ui/features/auth/data/password_reset_repository.h"
+#include "ui/features/auth/presentation/auth_controller.h"
+#include "ui/features/auth/presentation/login_screen.h"
+#include "ui/features/auth/presentation/password_reset_screen.h"
+#include "ui/features/auth/presentation/register_screen.h"
+#include "ui/features/auth/tests/auth_test_fixture.h"
+#include "ui/shared/overlay/snack_bar_host.h"
+#include "ui/shared/testing/page_renderer.h"
+#include "ui/shared/widgets/text_field.h"
+
+namespace ferrowyn::ui {
+namespace {
+
+using namespace ferrowyn::ui::testing;
+
+class SignedOutPagesTest : public AuthTestBase {
+ protected:
+  void SetUp() override {
+    AuthTestBase::SetUp();
+    controller = std::make_unique<AuthController>(makeRepository());
+  }
+  std::optional<QString> errorOf(TextField* field) { return field->error(); }
+
+  PageRenderer renderer{QStringLiteral("zh")};
+  TickerRig rig;
+  std::unique_ptr<AuthController> controller;
+};
+
+TEST_F(SignedOutPagesTest, SignInChecksOnSubmitSendsTheTrimmedMailAndShowsTheFailure) {
+  LoginScreen page(*controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+  page.emailField()->setText(QStringLiteral("demo"));
+  EXPECT_FALSE(errorOf(page.emailField())) << "nothing is checked before the first submit";
+  page.submitButton()->click();
+  EXPECT_EQ(errorOf(page.emailField()), QStringLiteral("请输入有效邮箱。"));
+  EXPECT_EQ(errorOf(page.passwordField()), QStringLiteral("请输入密码。"));
+  EXPECT_EQ(server.countOf("POST", kLogin), 0);
+
+  renderer.setLanguage(QStringLiteral("en"));
+  ASSERT_TRUE(pumpUntil([&] { return errorOf(page.emailField()) != QStringLiteral("请输入有效邮箱。"); }));
+  EXPECT_EQ(errorOf(page.emailField()), i18n::tr(QStringLiteral("请输入有效邮箱。")));
+  renderer.save(page, {1280, 720}, QStringLiteral("login-invalid"));
+
+  page.emailField()->setText(QStringLiteral("  demo@ferrowyn.test "));
+  page.passwordField()->setText(QStringLiteral("not-the-password"));
+  page.submitButton()->click();
+  EXPECT_FALSE(page.submitButton()->isEnabled()) << "busy while signing in";
+  EXPECT_FALSE(page.emailField()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return controller->state().status == AuthStatus::error; }));
+  const auto sent = server.requestsTo("POST", kLogin);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0]["body"].get<std::string>().find("\"demo@ferrowyn.test\""), std::string::npos);
+  EXPECT_TRUE(page.errorLine()->isVisibleTo(&page));
+  renderer.save(page, {1280, 720}, QStringLiteral("login-failed"));
+
+  page.passwordField()->edit()->setText(QString());
+  page.passwordField()->edit()->textEdited(QString());
+  EXPECT_FALSE(controller->state().error) << "editing clears the error";
+}
+
+TEST_F(SignedOutPagesTest, RegistrationRulesAndTheCodeButton) {
+  RegisterScreen page(*controller, [] {}, renderer.language(), &rig.ticker);
+  QWidget window;
+  page.setParent(&window);
+  auto* host = new SnackBarHost(&window, &clock);
+  page.emailField()->setText(QStringLiteral("nobody"));
+  page.codeButton()->click();
+  EXPECT_EQ(host->currentMessage(), QStringLiteral("请输入有效邮箱。"));
+  EXPECT_EQ(server.countOf("POST", "/api/v1/auth/registration-code"), 0);
+
+  page.emailField()->setText(QStringLiteral("new@ferrowyn.test"));
+  page.codeButton()->click();
+  EXPECT_EQ(page.codeButton()->text(), QStringLiteral("发送中…"));
+  EXPECT_FALSE(page.codeButton()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return !page.isRequestingCode(); }));
+  EXPECT_EQ(page.codeButton()->text(), QStringLiteral("重新发送验证码"));
+  EXPECT_TRUE(page.codeButton()->isEnabled()) << "no countdown";
+
+  page.referralField()->setText(QStringLiteral("5A1B2C3D4E5F607"));
+  page.codeField()->setText(QStringLiteral("abcdef"));
+  page.passwordField()->setText(QStringLiteral("1234567"));
+  page.submitButton()->click();
+  EXPECT_EQ(errorOf(page.referralField()), QStringLiteral("请输入 16 位邀请码"));
+  EXPECT_FALSE(errorOf(page.codeField())) << "only the length is checked";
+  EXPECT_EQ(errorOf(page.passwordField()), QStringLiteral("密码至少需要 8 个字符。"));
+  renderer.save(window, {1280, 720}, QStringLiteral("register-code-sent"));
+  page.setParent(nullptr);
+}
+
+TEST_F(SignedOutPagesTest, ResetStepsShowTheirMessagesAndSuccessEmptiesTheFields) {
+  int closed = 0;
+  QWidget window;
+  auto* host = new SnackBarHost(&window, &clock);
+  auto* page = new PasswordResetScreen(
+      std::make_unique<PasswordResetRepository>(clock, server.baseUrl()), [&] { ++closed; }, [] {},
+      renderer.language(), &window);
+  page->codeField()->setText(QString());
+  page->passwordField()->setText(QStringLiteral("abcdefgh"));
+  page->confirmationField()->setText(QStringLiteral("abcdefgX"));
+  page->resetButton()->click();
+  EXPECT_EQ(page->messageLine()->text(), QStringLiteral("两次输入的密码不一致。"));
+
+  page->emailField()->setText(QStringLiteral(" demo@ferrowyn.test "));
+  page->sendCodeButton()->click();
+  EXPECT_TRUE(page->isBusy());
+  ASSERT_TRUE(pumpUntil([&] { return !page->isBusy(); }));
+  EXPECT_TRUE(page->messageLine()->text().startsWith(QStringLiteral("如该邮箱可以找回密码")));
+  renderer.save(window, {1280, 720}, QStringLiteral("reset-step-one"));
+
+  page->codeField()->setText(QStringLiteral("135790"));
+  page->passwordField()->setText(QStringLiteral("NewPassword1"));
+  page->confirmationField()->setText(QStringLiteral("NewPassword1"));
+  page->resetButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return closed == 1; }));
+  EXPECT_EQ(page->codeField()->text(), QString());
+  EXPECT_EQ(page->passwordField()->text(), QString());
+  EXPECT_EQ(page->confirmationField()->text(), QString());
+  EXPECT_EQ(page->emailField()->text(), QStringLiteral(" demo@ferrowyn.test "));
+  EXPECT_EQ(host->currentMessage(), QStringLiteral("密码已重置，请使用新密码登录。"));
+}
+
+}  // namespace
+}  // namespace ferrowyn::ui
