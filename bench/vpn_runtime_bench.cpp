@@ -126,10 +126,10 @@ void BM_GetStateConnectedTunNoPollDue(benchmark::State& state) {
   LinuxUserSettingsStore store(root + "/registry");
   {
     VpnRuntime runtime(EngineRole::kRunner, VpnRuntimePlatform{.services = services,
-                                                 .pipes = pipes,
-                                                 .clock = clock,
-                                                 .user_settings = store,
-                                                 .env = env});
+                                                               .pipes = pipes,
+                                                               .clock = clock,
+                                                               .user_settings = store,
+                                                               .env = env});
     const EncodableValue profile = Profile("tun");
     if (!runtime.Connect(&profile).ok) {
       state.SkipWithError("connect failed");

@@ -57,9 +57,11 @@ RuntimeResult ParseConnectionProfile(const EncodableValue* arguments, Connection
   ReadStringArgument(*map, vpn_channel::kRoutingMode, routing);
   ReadStringArgument(*map, vpn_channel::kCaptureMode, capture);
 
-  const std::optional<vpn_channel::CaptureMode> capture_mode = vpn_channel::ParseCaptureMode(capture);
+  const std::optional<vpn_channel::CaptureMode> capture_mode =
+      vpn_channel::ParseCaptureMode(capture);
   if (!capture_mode) return ErrorResult("invalid_capture_mode", "Unsupported capture mode.");
-  const std::optional<vpn_channel::RoutingMode> routing_mode = vpn_channel::ParseRoutingMode(routing);
+  const std::optional<vpn_channel::RoutingMode> routing_mode =
+      vpn_channel::ParseRoutingMode(routing);
   if (!routing_mode) return ErrorResult("invalid_routing_mode", "Unsupported routing mode.");
   profile.capture_mode = *capture_mode;
   profile.routing_mode = *routing_mode;

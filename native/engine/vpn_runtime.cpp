@@ -112,9 +112,8 @@ RuntimeResult VpnRuntime::ConnectLocally(const ConnectionProfile& profile) {
   if (mihomo_path_.empty()) {
     return Fail("mihomo_missing", "Mihomo executable was not found for Windows VPN.");
   }
-  const std::string runtime_dir =
-      role_ == EngineRole::kService ? folders_.GetServiceRuntimeFolder()
-                                    : folders_.GetUserRuntimeFolder();
+  const std::string runtime_dir = role_ == EngineRole::kService ? folders_.GetServiceRuntimeFolder()
+                                                                : folders_.GetUserRuntimeFolder();
 
   const OsResult<uint16_t> port = platform_.network.LoopbackPort(settings_.preferred_local_port);
   local_port_ = port.ok() ? port.value() : 0;

@@ -91,8 +91,8 @@ void VpnChannelHandler::StartOperation(vpn_channel::Method method, const MethodC
     return;
   }
   pending_operation_reply_ = std::move(result);
-  operation_task_ = std::async(std::launch::async, RunOperationTask, std::ref(runtime_), method,
-                               call.arguments);
+  operation_task_ =
+      std::async(std::launch::async, RunOperationTask, std::ref(runtime_), method, call.arguments);
 }
 
 void VpnChannelHandler::PollPendingResults() {

@@ -83,7 +83,8 @@ TEST_F(LocateMihomoTest, WithoutLocalAppDataTheProgramFolderStandsIn) {
   env_.UnsetVariable("LOCALAPPDATA");
   Touch(temp_, "ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
   Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
-  EXPECT_EQ(Locate(EngineRole::kRunner), temp_.path() + "/ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
+  EXPECT_EQ(Locate(EngineRole::kRunner),
+            temp_.path() + "/ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
 }
 
 TEST(ControllerSecret, HexOfSixteenRandomBytes) {

@@ -11,6 +11,10 @@
 #include "ui/features/auth/presentation/login_screen.h"
 #include "ui/features/auth/presentation/password_reset_screen.h"
 #include "ui/features/auth/presentation/register_screen.h"
+#include "ui/features/auth/presentation/splash_screen.h"
+#include "ui/features/auth/data/tunnel_recovery_check.h"
+#include "native/channel/in_process_messenger_pair.h"
+#include <QApplication>
 #include "ui/features/auth/tests/auth_test_fixture.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/page_renderer.h"
@@ -124,6 +128,53 @@ TEST_F(SignedOutPagesTest, ResetStepsShowTheirMessagesAndSuccessEmptiesTheFields
   EXPECT_EQ(page->confirmationField()->text(), QString());
   EXPECT_EQ(page->emailField()->text(), QStringLiteral(" demo@ferrowyn.test "));
   EXPECT_EQ(host->currentMessage(), QStringLiteral("密码已重置，请使用新密码登录。"));
+}
+
+}  // namespace
+}  // namespace ferrowyn::ui
+
+namespace ferrowyn::ui {
+namespace {
+
+TEST_F(SignedOutPagesTest, SplashStatusesAndTheNoticeOnlyAfterANetworkFailure) {
+  int asked = 0;
+  int retries = 0;
+  auto ask = [&asked]() -> QCoro::Task<bool> {
+    ++asked;
+    co_return false;
+  };
+  auto seeding = makeRepository();
+  storeDemoSession(*seeding);
+  server.stop();
+  auto restoring = controller->bootstrap();
+  SplashScreen page(*controller, [&] { ++retries; }, ask, renderer.language(), &rig.ticker);
+  EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("正在恢复登录状态…"));
+  EXPECT_FALSE(page.retryButton()->isVisibleTo(&page));
+  renderer.save(page, {1280, 720}, QStringLiteral("splash-restoring"));
+  runTask(std::move(restoring));
+  EXPECT_EQ(controller->state().status, AuthStatus::error);
+  EXPECT_TRUE(page.retryButton()->isVisibleTo(&page));
+  ASSERT_NE(page.notice(), nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(page.notice()->isNoticeVisible());
+  renderer.save(page, {1280, 720}, QStringLiteral("splash-failed"));
+  page.retryButton()->click();
+  EXPECT_EQ(retries, 1);
+}
+
+TEST_F(SignedOutPagesTest, TheRecoveryCallWithoutAHandlerFailsQuietly) {
+  InProcessMessengerPair pair;
+  std::optional<bool> required;
+  auto check = [](BinaryMessenger& messenger, std::optional<bool>& out) -> QCoro::Task<void> {
+    out = co_await tunnelRecoveryRequired(messenger);
+  };
+  check(pair.app_end(), required);
+  // The runner's end has no handler for "vpn_client/vpn".
+  ASSERT_TRUE(pumpUntil([&] {
+    pair.RunPending();
+    return required.has_value();
+  }));
+  EXPECT_FALSE(*required);
 }
 
 }  // namespace

@@ -55,9 +55,10 @@ QCoro::Task<IssuedConfig> VpnRepository::issueConfig(QString accessToken, QStrin
   Json body = Json::object();
   body["device_id"] = deviceId.toStdString();
   body["country_code"] = countryCode.toStdString();
-  ApiRequest request =
-      ApiRequest::post(QStringLiteral("/api/v1/config/issue"), std::move(body)).withBearer(accessToken);
-  const HttpResponse answer = co_await reportingFailures(kIssueFailures, _api.send(std::move(request)));
+  ApiRequest request = ApiRequest::post(QStringLiteral("/api/v1/config/issue"), std::move(body))
+                           .withBearer(accessToken);
+  const HttpResponse answer =
+      co_await reportingFailures(kIssueFailures, _api.send(std::move(request)));
 
   if (answer.status >= 200 && answer.status <= 299)
     co_return IssuedConfig::fromJson(decodeProfileBody(answer.body));

@@ -16,7 +16,8 @@ constexpr qsizetype kMaxFieldLength = 255;
 
 // Whole-text matches: anchoredPattern keeps "$" from accepting a trailing line break.
 bool matches(const QString& text, const char* pattern) {
-  const QRegularExpression expression(QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)));
+  const QRegularExpression expression(
+      QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)));
   return expression.match(text).hasMatch();
 }
 
@@ -49,11 +50,11 @@ QString text(const Json& json, const char* key) {
 }
 
 bool isKnownFingerprint(const QString& fingerprint) {
-  static const QSet<QString> known = {
-      QStringLiteral("chrome"), QStringLiteral("firefox"), QStringLiteral("safari"),
-      QStringLiteral("ios"),    QStringLiteral("android"), QStringLiteral("edge"),
-      QStringLiteral("360"),    QStringLiteral("qq"),      QStringLiteral("random"),
-      QStringLiteral("randomized")};
+  static const QSet<QString> known = {QStringLiteral("chrome"),  QStringLiteral("firefox"),
+                                      QStringLiteral("safari"),  QStringLiteral("ios"),
+                                      QStringLiteral("android"), QStringLiteral("edge"),
+                                      QStringLiteral("360"),     QStringLiteral("qq"),
+                                      QStringLiteral("random"),  QStringLiteral("randomized")};
   return known.contains(fingerprint);
 }
 
@@ -78,8 +79,7 @@ std::optional<RealityConfig> parseOutbound(const Json& entry) {
   const std::optional<QString> fingerprint = textOrDefault(entry, "fingerprint", "chrome");
   if (!fingerprint || !isKnownFingerprint(*fingerprint)) return std::nullopt;
   if (textOrDefault(entry, "network", "tcp") != QStringLiteral("tcp")) return std::nullopt;
-  if (textOrDefault(entry, "security", "reality") != QStringLiteral("reality"))
-    return std::nullopt;
+  if (textOrDefault(entry, "security", "reality") != QStringLiteral("reality")) return std::nullopt;
   if (textOrDefault(entry, "encryption", "none") != QStringLiteral("none")) return std::nullopt;
   const std::optional<QString> flow = textOrDefault(entry, "flow", "");
   if (!flow || !(flow->isEmpty() || *flow == QStringLiteral("xtls-rprx-vision")))
@@ -96,8 +96,7 @@ std::optional<RealityConfig> parseOutbound(const Json& entry) {
 std::optional<VideoRouting> VideoRouting::tryParse(const Json* json) {
   if (json == nullptr || !json->is_object()) return std::nullopt;
   const auto version = json->find("version");
-  if (version == json->end() || !version->is_number_integer() ||
-      *version != Json(1))
+  if (version == json->end() || !version->is_number_integer() || *version != Json(1))
     return std::nullopt;
   const auto domains = json->find("domains");
   const auto outbounds = json->find("outbounds");

@@ -14,7 +14,8 @@ namespace ferrowyn::ui {
 class ChannelError : public std::runtime_error {
  public:
   ChannelError(QString code, std::optional<QString> message, EncodableValue details = {})
-      : std::runtime_error((code + QStringLiteral(": ") + message.value_or(QString())).toStdString()),
+      : std::runtime_error(
+            (code + QStringLiteral(": ") + message.value_or(QString())).toStdString()),
         _code(std::move(code)),
         _message(std::move(message)),
         _details(std::move(details)) {}

@@ -45,7 +45,8 @@ QCoro::Task<EncodableValue> MethodChannelVpnPlatform::_invoke(std::string name,
       [answer](const EncodableValue& value) mutable { answer.complete(value); },
       [answer](const std::string& code, const std::string& message,
                const EncodableValue& details) mutable {
-        answer.fail(std::make_exception_ptr(ChannelError(fromUtf8(code), fromUtf8(message), details)));
+        answer.fail(
+            std::make_exception_ptr(ChannelError(fromUtf8(code), fromUtf8(message), details)));
       },
       [answer, name]() mutable {
         answer.fail(std::make_exception_ptr(
@@ -79,9 +80,9 @@ TunnelState MethodChannelVpnPlatform::_mapState(const EncodableValue& answer) {
     if (*text == vpn_channel::kStateError) return TunnelState::error;
   }
   // An answer of another kind has no text of its own; only absent reads as "null".
-  const QString shown = text != nullptr      ? fromUtf8(*text)
-                        : answer.IsNull()   ? QStringLiteral("null")
-                                            : QStringLiteral("(not a text)");
+  const QString shown = text != nullptr   ? fromUtf8(*text)
+                        : answer.IsNull() ? QStringLiteral("null")
+                                          : QStringLiteral("(not a text)");
   throw ChannelError(QStringLiteral("invalid_tunnel_state"),
                      QStringLiteral("Unsupported tunnel state: ") + shown);
 }
@@ -110,7 +111,7 @@ QCoro::Task<void> WindowsVpnPlatform::connectTunnel(RealityConfig profile) {
 QCoro::Task<bool> WindowsVpnPlatform::checkTunnelHealth() {
   const EncodableValue answer = co_await _invoke(method::kCheckTunnelHealth);
   const auto* healthy = std::get_if<bool>(&answer);
-  co_return healthy != nullptr && *healthy;
+  co_return healthy != nullptr&&* healthy;
 }
 
 QCoro::Task<void> WindowsVpnPlatform::loadPreferences() {

@@ -33,8 +33,7 @@ AppException vpnAppException(std::exception_ptr error, const QString& fallback) 
     return AppException(AppExceptionType::unexpected, QString::fromUtf8(e.what()), std::nullopt,
                         std::nullopt, error);
   } catch (...) {
-    return AppException(AppExceptionType::unexpected, fallback, std::nullopt, std::nullopt,
-                        error);
+    return AppException(AppExceptionType::unexpected, fallback, std::nullopt, std::nullopt, error);
   }
 }
 

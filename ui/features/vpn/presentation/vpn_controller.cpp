@@ -29,10 +29,10 @@ std::chrono::seconds reconnectWait(int failures) {
 
 }  // namespace
 
-VpnController::VpnController(QString accessToken, QString countryCode,
-                             WindowsVpnPlatform& platform, QString countryName,
-                             VpnRepository& repository, InstallationIdentity& identity,
-                             Analytics& analytics, Clock& clock, QObject* parent)
+VpnController::VpnController(QString accessToken, QString countryCode, WindowsVpnPlatform& platform,
+                             QString countryName, VpnRepository& repository,
+                             InstallationIdentity& identity, Analytics& analytics, Clock& clock,
+                             QObject* parent)
     : QObject(parent),
       _accessToken(std::move(accessToken)),
       _platform(platform),
@@ -97,8 +97,8 @@ QCoro::Task<void> VpnController::connect() {
   bool tunnelRequested = false;
   std::exception_ptr failure;
   try {
-    _setState(_state.copyWith({.tunnelState = TunnelState::requestingPermission,
-                               .isReconnecting = false}));
+    _setState(_state.copyWith(
+        {.tunnelState = TunnelState::requestingPermission, .isReconnecting = false}));
     const VpnPreparationResult preparation = co_await _platform.prepareVpn();
     if (!self) co_return;
     if (_isStale(generation)) throw StaleOperation{};
@@ -172,9 +172,9 @@ QCoro::Task<void> VpnController::refreshTunnelState() {
     const TunnelState reported = co_await _platform.getTunnelState();
     if (!self) co_return;
     if (_isStale(generation)) throw StaleOperation{};
-    _setState(_state.copyWith(
-        {.tunnelState = reported,
-         .isReconnecting = _autoReconnect && reported == TunnelState::connecting}));
+    _setState(
+        _state.copyWith({.tunnelState = reported,
+                         .isReconnecting = _autoReconnect && reported == TunnelState::connecting}));
     if (!_autoReconnect || isBusyTunnelState(reported)) throw StaleOperation{};
 
     if (reported == TunnelState::connected) {
@@ -270,7 +270,8 @@ QCoro::Task<void> VpnController::disconnect() {
   Completer<void> signal = _beginOperation();
   std::exception_ptr failure;
   try {
-    _setState(_state.copyWith({.tunnelState = TunnelState::disconnecting, .isReconnecting = false}));
+    _setState(
+        _state.copyWith({.tunnelState = TunnelState::disconnecting, .isReconnecting = false}));
     co_await _platform.disconnectTunnel();
     if (!self) co_return;
     const TunnelState reported = co_await _platform.getTunnelState();

@@ -128,14 +128,12 @@ class FakeRunner {
   enum class Reply { none, success, error, notImplemented };
   std::shared_ptr<Reply> call(const std::string& method) {
     auto reply = std::make_shared<Reply>(Reply::none);
-    _channel.InvokeMethod(
-        method, EncodableValue(),
-        std::make_unique<MethodResultFunctions>(
-            [reply](const EncodableValue&) { *reply = Reply::success; },
-            [reply](const std::string&, const std::string&, const EncodableValue&) {
-              *reply = Reply::error;
-            },
-            [reply]() { *reply = Reply::notImplemented; }));
+    _channel.InvokeMethod(method, EncodableValue(),
+                          std::make_unique<MethodResultFunctions>(
+                              [reply](const EncodableValue&) { *reply = Reply::success; },
+                              [reply](const std::string&, const std::string&,
+                                      const EncodableValue&) { *reply = Reply::error; },
+                              [reply]() { *reply = Reply::notImplemented; }));
     return reply;
   }
 

@@ -97,8 +97,8 @@ class VpnConnectionIntegrationTest : public ::testing::Test {
     const OsResult<uint16_t> port = SystemLocalNetwork().LoopbackPort(0);
     ASSERT_TRUE(port.ok());
     settings.preferred_local_port = port.value();
-    settings.exit_probe = ExitProbeSettings{
-        "127.0.0.1", static_cast<uint16_t>(server.probe_port()), server.ca_file()};
+    settings.exit_probe = ExitProbeSettings{"127.0.0.1", static_cast<uint16_t>(server.probe_port()),
+                                            server.ca_file()};
 
     runtime = std::make_unique<VpnRuntime>(EngineRole::kRunner,
                                            VpnRuntimePlatform{.services = services,
@@ -208,12 +208,15 @@ TEST_F(VpnConnectionIntegrationTest, ConnectRecoverFromALostMihomoAndDisconnect)
 
   // The next monitor tick finds the tunnel lost and reconnects with the same profile.
   clock.advance(VpnController::kMonitorPeriod);
-  ASSERT_TRUE(pumpUntil([&] {
-    const std::vector<uint32_t> now = proc_scan::ProcessesNaming(configPath());
-    return !controller->operationInFlight() &&
-           controller->state().tunnelState == TunnelState::connected && now.size() == 1 &&
-           now[0] != mihomo[0];
-  }, 30s)) << tunnelStateName(controller->state().tunnelState).toStdString();
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        const std::vector<uint32_t> now = proc_scan::ProcessesNaming(configPath());
+        return !controller->operationInFlight() &&
+               controller->state().tunnelState == TunnelState::connected && now.size() == 1 &&
+               now[0] != mihomo[0];
+      },
+      30s))
+      << tunnelStateName(controller->state().tunnelState).toStdString();
   EXPECT_EQ(throughAppliedProxy(), "HTTP/1.1 200 OK");
 
   runTask(controller->disconnect());

@@ -1,3 +1,5 @@
+#include "ui/features/vpn/presentation/vpn_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include "ui/core/testing/event_loop.h"
 #include "ui/features/vpn/platform/channel_error.h"
 #include "ui/features/vpn/platform/vpn_platform.h"
-#include "ui/features/vpn/presentation/vpn_controller.h"
 #include "ui/features/vpn/tests/fake_runner.h"
 #include "ui/features/vpn/tests/vpn_controller_test_support.h"
 
@@ -63,7 +64,7 @@ class VpnControllerTest : public ::testing::Test {
   RecordingAnalytics analytics{store, identity, clock};
   FakeVpnRepository repository{clock};
   WindowsVpnPlatform platform{runner.appEnd(), store};
-  VpnController controller{"token-1", "HK",      platform, "香港",
+  VpnController controller{"token-1",  "HK",     platform,  "香港",
                            repository, identity, analytics, clock};
   States seen;
 };
@@ -74,8 +75,9 @@ TEST_F(VpnControllerTest, AConnectPassesItsStepsAndStartsKeepingTheConnection) {
 
   EXPECT_EQ(seen, (States{TunnelState::requestingPermission, TunnelState::issuingConfig,
                           TunnelState::connecting, TunnelState::connected}));
-  EXPECT_EQ(runner.methods(), (std::vector<std::string>{method::kPrepareVpn, method::kConnectReality,
-                                                        method::kGetTunnelState}));
+  EXPECT_EQ(runner.methods(),
+            (std::vector<std::string>{method::kPrepareVpn, method::kConnectReality,
+                                      method::kGetTunnelState}));
   ASSERT_EQ(repository.calls.size(), 1u);
   EXPECT_EQ(repository.calls[0].accessToken, "token-1");
   EXPECT_EQ(repository.calls[0].countryCode, "HK");
@@ -126,15 +128,14 @@ TEST_F(VpnControllerTest, FailuresOfAConnectEndInTheStateWithTheirOwnMessages) {
   EXPECT_FALSE(controller.operationInFlight());
 
   // A profile failure keeps the repository's type and message.
-  repository.failures.push_back(std::make_exception_ptr(AppException(
-      AppExceptionType::api, "device limit reached", 403)));
+  repository.failures.push_back(
+      std::make_exception_ptr(AppException(AppExceptionType::api, "device limit reached", 403)));
   runTask(controller.connect());
   EXPECT_EQ(controller.state().error->type(), AppExceptionType::api);
   EXPECT_EQ(controller.state().error->message(), "device limit reached");
   EXPECT_EQ(runner.count(method::kConnectReality), 1);
   // One failure event per failed connect.
-  EXPECT_EQ(analytics.events,
-            (std::vector<QString>{"connection_failure", "connection_failure"}));
+  EXPECT_EQ(analytics.events, (std::vector<QString>{"connection_failure", "connection_failure"}));
 }
 
 TEST_F(VpnControllerTest, DisconnectWhileTheProfileIsFetchedNeverAsksTheRunnerToConnect) {
@@ -190,7 +191,7 @@ TEST(VpnControllerDisconnectTest, DisconnectDuringEachPhaseOfAConnect) {
     RecordingAnalytics analytics{store, identity, clock};
     FakeVpnRepository repository{clock};
     WindowsVpnPlatform platform{runner.appEnd(), store};
-    VpnController controller{"token-1", "HK",      platform,  "香港",
+    VpnController controller{"token-1",  "HK",     platform,  "香港",
                              repository, identity, analytics, clock};
     runner.reportState("connected");
     if (c.heldMethod) {
@@ -239,7 +240,7 @@ TEST_F(VpnControllerTest, ThreeUnhealthyChecksThirtySecondsApartReconnectWithThe
 
   EXPECT_EQ(runner.count(method::kDisconnectTunnel), 1);
   EXPECT_EQ(runner.count(method::kConnectReality), 1);
-  EXPECT_EQ(repository.calls.size(), 1u);         // no second profile request
+  EXPECT_EQ(repository.calls.size(), 1u);           // no second profile request
   EXPECT_EQ(runner.count(method::kPrepareVpn), 0);  // nor a prepare
   EXPECT_EQ(controller.state().tunnelState, TunnelState::connected);
   EXPECT_FALSE(controller.state().isReconnecting);
@@ -298,7 +299,8 @@ TEST_F(VpnControllerTest, FailedReconnectsBackOffAndASuccessResetsTheWait) {
   };
   attemptsAt(200);  // attempts at 1, 6, 16, 36, 76, 136 and 196 s
   std::vector<int> gaps;
-  for (size_t i = 1; i < attemptTimes.size(); ++i) gaps.push_back(attemptTimes[i] - attemptTimes[i - 1]);
+  for (size_t i = 1; i < attemptTimes.size(); ++i)
+    gaps.push_back(attemptTimes[i] - attemptTimes[i - 1]);
   ASSERT_EQ(gaps.size(), 6u);
   EXPECT_EQ(std::vector<int>(gaps.begin(), gaps.begin() + 6),
             (std::vector<int>{5, 10, 20, 40, 60, 60}));

@@ -68,10 +68,11 @@ TEST(RealityConfigTest, DefaultsAndTheJsonFormInKeyOrder) {
   EXPECT_EQ(config.fingerprint(), "chrome");
   EXPECT_EQ(config.videoRouting(), nullptr);
   // No "flow" key for an empty flow.
-  EXPECT_EQ(config.toJson().dump(),
-            std::string(R"({"address":"exit.example.net","port":443,"uuid":")") + kUuid +
-                R"(","encryption":"none","network":"tcp","security":"reality","sni":"www.example.com","public_key":")" +
-                kPublicKey + R"(","short_id":"","fingerprint":"chrome","remark":"","share_link":""})");
+  EXPECT_EQ(
+      config.toJson().dump(),
+      std::string(R"({"address":"exit.example.net","port":443,"uuid":")") + kUuid +
+          R"(","encryption":"none","network":"tcp","security":"reality","sni":"www.example.com","public_key":")" +
+          kPublicKey + R"(","short_id":"","fingerprint":"chrome","remark":"","share_link":""})");
 
   Json withFlow = minimalConfig();
   withFlow["flow"] = "xtls-rprx-vision";
@@ -92,7 +93,7 @@ TEST(RealityConfigTest, PortIsCutTowardZeroAndRequiredFieldsMustHaveTheirKind) {
   EXPECT_EQ(RealityConfig::fromJson(empty).address(), "");
 
   const std::vector<std::pair<const char*, Json>> broken = {
-      {"port", "443"}, {"port", nullptr},     {"port", 1e300}, {"address", 5},
+      {"port", "443"}, {"port", nullptr},      {"port", 1e300},        {"address", 5},
       {"uuid", false}, {"sni", Json::array()}, {"public_key", nullptr}};
   for (const auto& [key, value] : broken) {
     Json json = minimalConfig();
@@ -121,8 +122,7 @@ TEST(VideoRoutingTest, AValidRuleDropsDuplicatesAndRoundTrips) {
   config["video_routing"] = routing;
   const RealityConfig parsed = RealityConfig::fromJson(config);
   ASSERT_NE(parsed.videoRouting(), nullptr);
-  EXPECT_EQ(parsed.videoRouting()->domains(),
-            (QList<QString>{"a.example.com", "b.example.com"}));
+  EXPECT_EQ(parsed.videoRouting()->domains(), (QList<QString>{"a.example.com", "b.example.com"}));
   const Json out = parsed.toJson()["video_routing"];
   EXPECT_EQ(out["version"], 1);
   EXPECT_EQ(out["domains"], Json::array({"a.example.com", "b.example.com"}));
@@ -142,11 +142,14 @@ TEST(VideoRoutingTest, AnyBrokenRuleDropsTheWholeRoutingButNotTheProfile) {
       {"33 domains",
        [](Json& r) {
          r["domains"] = Json::array();
-         for (int i = 0; i < 33; ++i) r["domains"].push_back("d" + std::to_string(i) + ".example.com");
+         for (int i = 0; i < 33; ++i)
+           r["domains"].push_back("d" + std::to_string(i) + ".example.com");
        }},
       {"no domains", [](Json& r) { r["domains"] = Json::array(); }},
       {"3 outbounds",
-       [](Json& r) { r["outbounds"] = Json::array({validOutbound(), validOutbound(), validOutbound()}); }},
+       [](Json& r) {
+         r["outbounds"] = Json::array({validOutbound(), validOutbound(), validOutbound()});
+       }},
       {"capital letters", [](Json& r) { r["domains"][0] = "Video.example.com"; }},
       {"trailing line break", [](Json& r) { r["domains"][0] = "video.example.com\n"; }},
       {"254 characters",
@@ -156,7 +159,8 @@ TEST(VideoRoutingTest, AnyBrokenRuleDropsTheWholeRoutingButNotTheProfile) {
          r["domains"][0] = domain.substr(0, 250) + ".com";
        }},
       {"fingerprint outside the list", [](Json& r) { r["outbounds"][0]["fingerprint"] = "opera"; }},
-      {"short_id of 18 hex digits", [](Json& r) { r["outbounds"][0]["short_id"] = "0123456789abcdef01"; }},
+      {"short_id of 18 hex digits",
+       [](Json& r) { r["outbounds"][0]["short_id"] = "0123456789abcdef01"; }},
       {"short_id of odd length", [](Json& r) { r["outbounds"][0]["short_id"] = "abc"; }},
       {"short_id as a number", [](Json& r) { r["outbounds"][0]["short_id"] = 12; }},
       {"port 1.0", [](Json& r) { r["outbounds"][0]["port"] = 1.0; }},
@@ -164,7 +168,8 @@ TEST(VideoRoutingTest, AnyBrokenRuleDropsTheWholeRoutingButNotTheProfile) {
       {"port 65536", [](Json& r) { r["outbounds"][0]["port"] = 65536; }},
       {"blank sni", [](Json& r) { r["outbounds"][0]["sni"] = "  "; }},
       {"bad uuid", [](Json& r) { r["outbounds"][0]["uuid"] = "not-a-uuid"; }},
-      {"bad key end", [](Json& r) { r["outbounds"][0]["public_key"] = std::string(42, 'a') + "B"; }},
+      {"bad key end",
+       [](Json& r) { r["outbounds"][0]["public_key"] = std::string(42, 'a') + "B"; }},
       {"network udp", [](Json& r) { r["outbounds"][0]["network"] = "udp"; }},
       {"other flow", [](Json& r) { r["outbounds"][0]["flow"] = "xtls-rprx-direct"; }},
       {"nested routing", [](Json& r) { r["outbounds"][0]["video_routing"] = nullptr; }},
@@ -190,9 +195,10 @@ TEST(IssuedConfigTest, TheDataWrapperAndPeerIdRules) {
 
   EXPECT_EQ(IssuedConfig::fromJson({{"peerId", "peer-2"}, {"config", minimalConfig()}}).peerId(),
             "peer-2");
-  EXPECT_EQ(IssuedConfig::fromJson({{"peer_id", 5}, {"peerId", "peer-3"}, {"config", minimalConfig()}})
-                .peerId(),
-            "peer-3");
+  EXPECT_EQ(
+      IssuedConfig::fromJson({{"peer_id", 5}, {"peerId", "peer-3"}, {"config", minimalConfig()}})
+          .peerId(),
+      "peer-3");
 
   EXPECT_EQ(formatErrorOf({{"peer_id", ""}, {"peerId", "peer-2"}, {"config", minimalConfig()}}),
             "Missing peer id payload.");

@@ -1,3 +1,5 @@
+#include "ui/features/vpn/platform/vpn_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "ui/core/testing/fake_secure_store.h"
 #include "ui/features/vpn/domain/reality_config.h"
 #include "ui/features/vpn/platform/channel_error.h"
-#include "ui/features/vpn/platform/vpn_platform.h"
 #include "ui/features/vpn/platform/vpn_platform_errors.h"
 #include "ui/features/vpn/tests/fake_runner.h"
 

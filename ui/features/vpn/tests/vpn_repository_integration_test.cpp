@@ -119,7 +119,9 @@ TEST_F(VpnRepositoryTest, BadSuccessBodiesFailUnwrapped) {
   } catch (const std::exception&) {
   }
 
-  server.script({.method = "POST", .path = kIssue, .status = 200,
+  server.script({.method = "POST",
+                 .path = kIssue,
+                 .status = 200,
                  .body = R"({"data":{"peer_id":"","config":{}}})"});
   try {
     runTask(repository.issueConfig(token, "HK", "device-1"));
@@ -130,8 +132,11 @@ TEST_F(VpnRepositoryTest, BadSuccessBodiesFailUnwrapped) {
 }
 
 TEST_F(VpnRepositoryTest, AnAnswerDrippingPastTheDeadlineTimesOut) {
-  server.script({.method = "POST", .path = kIssue, .status = 200,
-                 .body = std::string(4000, ' ') + "{}", .drip_bytes_per_s = 200});
+  server.script({.method = "POST",
+                 .path = kIssue,
+                 .status = 200,
+                 .body = std::string(4000, ' ') + "{}",
+                 .drip_bytes_per_s = 200});
   auto pending = repository.issueConfig(token, "HK", "device-1");
   ASSERT_TRUE(pumpUntil([&] { return server.countOf("POST", kIssue) == 1; }));
   clock.advance(15s);
