@@ -4,7 +4,7 @@
 if(WIN32)
   set(FERROWYN_PLATFORM win32)
   # The UI application and the runner's window need Qt, which the Windows toolchain here lacks.
-  set(FERROWYN_PLATFORM_MODULES native/platform native/channel native/engine)
+  set(FERROWYN_PLATFORM_MODULES native/platform native/channel native/engine native/service)
 else()
   set(FERROWYN_PLATFORM linux)
   set(FERROWYN_PLATFORM_MODULES

@@ -1,7 +1,9 @@
-# ferrowyn_add_test(NAME LABEL unit|integration|gui SOURCES ... LIBS ... [ENVIRONMENT ...])
+# ferrowyn_add_test(NAME LABEL unit|integration|gui SOURCES ... LIBS ... [ENVIRONMENT ...]
+#                   [WINE_EXCLUDE Suite.Case ...])
 # One GoogleTest executable; every test case becomes its own ctest entry carrying the label.
 # Cross builds run each executable as one ctest entry under the emulator (Wine), inside a fresh
-# Wine prefix that the fixture below makes for the run and removes after it.
+# Wine prefix that the fixture below makes for the run and removes after it. WINE_EXCLUDE names
+# cases that Wine cannot run (say why beside the call); they still run on Linux.
 if(CMAKE_CROSSCOMPILING)
   # No GoogleTest is packaged for the target: build Debian's sources with the target compiler.
   set(FERROWYN_GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
@@ -22,7 +24,7 @@ endif()
 include(GoogleTest)
 
 function(ferrowyn_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;ENVIRONMENT;WINE_EXCLUDE" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "ferrowyn_add_test(${name}): LABEL is required")
   endif()
@@ -30,7 +32,12 @@ function(ferrowyn_add_test name)
   target_link_libraries(${name} PRIVATE ferrowyn_common ${T_LIBS} GTest::gmock GTest::gtest_main)
   set(props LABELS ${T_LABEL})
   if(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${name} COMMAND ${name})
+    set(filter)
+    if(T_WINE_EXCLUDE)
+      list(JOIN T_WINE_EXCLUDE ":" excluded)
+      set(filter "--gtest_filter=-${excluded}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${filter})
     list(APPEND T_ENVIRONMENT "WINEPREFIX=${FERROWYN_WINE_PREFIX}" "WINEDEBUG=-all")
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} FIXTURES_REQUIRED wine_prefix
       ENVIRONMENT "${T_ENVIRONMENT}")

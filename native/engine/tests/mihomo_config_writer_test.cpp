@@ -10,18 +10,21 @@
 #include "native/engine/mihomo_rules.h"
 #include "native/engine/tests/golden_file.h"
 #include "native/engine/tests/golden_settings.h"
+#include "native/engine/tests/native_path.h"
 #include "native/engine/yaml_quote.h"
 #include "native/platform/fakes/fake_durable_file.h"
 
 namespace ferrowyn {
 namespace {
 
+using testing_support::NativePath;
+
 using testing_support::GlobalProfile;
 using testing_support::Golden;
 using testing_support::kGoldenSettings;
 
-constexpr char kRuntimeDir[] = "/data/Ferrowyn/runtime";
-constexpr char kYamlPath[] = "/data/Ferrowyn/runtime/mihomo.yaml";
+const std::string kRuntimeDir = NativePath("/data/Ferrowyn/runtime");
+const std::string kYamlPath = NativePath("/data/Ferrowyn/runtime/mihomo.yaml");
 constexpr char kSecret[] = "0123456789abcdef0123456789abcdef";
 
 ConnectionProfile SmartTunProfile() {
@@ -58,7 +61,7 @@ TEST(EngineMihomoConfig, GlobalSystemProxyMatchesGolden) {
   EXPECT_EQ(WriteAndRead(files, GlobalProfile(), kSecret, 17997),
             Golden("mihomo_global_system_proxy.yaml"));
   EXPECT_TRUE(files.HasDirectory(kRuntimeDir));
-  EXPECT_TRUE(files.HasDirectory("/data/Ferrowyn"));
+  EXPECT_TRUE(files.HasDirectory(NativePath("/data/Ferrowyn")));
 }
 
 TEST(EngineMihomoConfig, SmartTunWithFlowMatchesGolden) {

@@ -9,6 +9,8 @@
 
 #include "native/engine/proxy_journal_format.h"
 #include "native/engine/tests/golden_file.h"
+#include "native/engine/tests/native_path.h"
+#include "native/engine/tests/proxy_test_store.h"
 #include "native/platform/fakes/fake_durable_file.h"
 #include "native/platform/fakes/fake_process_env.h"
 #include "native/platform/fakes/fake_user_settings_store.h"
@@ -17,9 +19,10 @@ namespace ferrowyn {
 namespace {
 
 using testing_support::Golden;
+using testing_support::NativePath;
 
 constexpr char kKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-constexpr char kJournal[] = "/local/Ferrowyn/runtime/proxy.snapshot";
+const std::string kJournal = NativePath("/local/Ferrowyn/runtime/proxy.snapshot");
 constexpr char kInvalid[] = "proxy_journal_invalid";
 
 // The three values as the registry holds them.
@@ -43,7 +46,7 @@ const Values kNothing{};
 
 class EngineSystemProxy : public ::testing::Test {
  protected:
-  EngineSystemProxy() { env_.SetVariable("LOCALAPPDATA", "/local"); }
+  EngineSystemProxy() { env_.SetVariable("LOCALAPPDATA", NativePath("/local")); }
 
   void Seed(const Values& v) {
     if (v.enable) store_.SeedDword(kKey, "ProxyEnable", *v.enable);
@@ -75,7 +78,7 @@ class EngineSystemProxy : public ::testing::Test {
     EXPECT_EQ(r.message, message);
   }
 
-  FakeUserSettingsStore store_;
+  FakeUserSettingsStore store_{testing_support::ProxyTestBackingStore()};
   FakeDurableFile files_;
   FakeProcessEnv env_;
   SystemProxy proxy_{store_, files_, env_};
@@ -288,7 +291,7 @@ TEST_F(EngineSystemProxy, JournalPathUnavailable) {
   Seed(kCorp);
   for (std::optional<std::string> local :
        {std::optional<std::string>(), std::optional<std::string>(""),
-        std::optional<std::string>("/" + std::string(259, 'l'))}) {
+        std::optional<std::string>(NativePath("/") + std::string(259, 'l'))}) {
     if (local) {
       env_.SetVariable("LOCALAPPDATA", *local);
     } else {
@@ -304,11 +307,11 @@ TEST_F(EngineSystemProxy, JournalPathUnavailable) {
   EXPECT_EQ(store_.MutatingCalls(), 0u) << "no setting changes before the journal exists";
   EXPECT_EQ(Current(), kCorp);
 
-  std::string long_folder(259, 'l');  // "/" and 258 letters
+  std::string long_folder(259, 'l');  // NativePath("/") and 258 letters
   long_folder[0] = '/';
   env_.SetVariable("LOCALAPPDATA", long_folder);
   SystemProxy fits(store_, files_, env_);
-  EXPECT_EQ(fits.ProxyJournalPath(), long_folder + "/Ferrowyn/runtime/proxy.snapshot");
+  EXPECT_EQ(fits.ProxyJournalPath(), long_folder + NativePath("/Ferrowyn/runtime/proxy.snapshot"));
 }
 
 TEST_F(EngineSystemProxy, ApplyRefusals) {

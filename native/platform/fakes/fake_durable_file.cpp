@@ -41,12 +41,14 @@ bool FakeDurableFile::Exists(const std::string& path) {
 OsStatus FakeDurableFile::CreateDirectories(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (uint32_t error = NextMutatingCall(); error != win::kSuccess) return OsStatus::Fail(error);
-  // Record the folder and each of its parents, as the real call creates them.
-  for (size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
+  // Record the folder and each of its parents, as the real call creates them. Both separators
+  // count, as they do on Windows.
+  for (size_t end = path.find_first_of("/\\", 1); end != std::string::npos;
+       end = path.find_first_of("/\\", end + 1)) {
     directories_.insert(path.substr(0, end));
   }
   std::string whole = path;
-  while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+  while (whole.size() > 1 && (whole.back() == '/' || whole.back() == '\\')) whole.pop_back();
   directories_.insert(whole);
   return OsStatus::Ok();
 }

@@ -13,6 +13,7 @@ std::optional<uint32_t> FakeUserSettingsStore::ReadDword(const std::string& key,
                                                          const std::string& name) {
   std::lock_guard lock(mutex_);
   if (reads_fail_) return std::nullopt;
+  if (backing_ != nullptr) return backing_->ReadDword(key, name);
   auto it = values_.find({key, name});
   if (it == values_.end()) return std::nullopt;
   if (const auto* dword = std::get_if<uint32_t>(&it->second)) return *dword;
@@ -23,6 +24,7 @@ std::optional<std::string> FakeUserSettingsStore::ReadString(const std::string& 
                                                              const std::string& name) {
   std::lock_guard lock(mutex_);
   if (reads_fail_) return std::nullopt;
+  if (backing_ != nullptr) return backing_->ReadString(key, name);
   auto it = values_.find({key, name});
   if (it == values_.end()) return std::nullopt;
   if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
@@ -33,6 +35,7 @@ bool FakeUserSettingsStore::WriteDword(const std::string& key, const std::string
                                        uint32_t value) {
   std::lock_guard lock(mutex_);
   if (!NextMutatingCallSucceeds()) return false;
+  if (backing_ != nullptr) return backing_->WriteDword(key, name, value);
   values_[{key, name}] = value;
   return true;
 }
@@ -41,6 +44,7 @@ bool FakeUserSettingsStore::WriteString(const std::string& key, const std::strin
                                         const std::string& value) {
   std::lock_guard lock(mutex_);
   if (!NextMutatingCallSucceeds()) return false;
+  if (backing_ != nullptr) return backing_->WriteString(key, name, value);
   values_[{key, name}] = value;
   return true;
 }
@@ -48,17 +52,20 @@ bool FakeUserSettingsStore::WriteString(const std::string& key, const std::strin
 bool FakeUserSettingsStore::DeleteValue(const std::string& key, const std::string& name) {
   std::lock_guard lock(mutex_);
   if (!NextMutatingCallSucceeds()) return false;
+  if (backing_ != nullptr) return backing_->DeleteValue(key, name);
   values_.erase({key, name});
   return true;
 }
 
-bool FakeUserSettingsStore::CanOpenForReadWrite(const std::string& /*key*/) {
+bool FakeUserSettingsStore::CanOpenForReadWrite(const std::string& key) {
   std::lock_guard lock(mutex_);
+  if (backing_ != nullptr && can_open_) return backing_->CanOpenForReadWrite(key);
   return can_open_;
 }
 
 void FakeUserSettingsStore::NotifySettingsChanged() {
   std::lock_guard lock(mutex_);
+  if (backing_ != nullptr) backing_->NotifySettingsChanged();
   ++changed_count_;
 }
 
@@ -95,17 +102,28 @@ void FakeUserSettingsStore::SetCanOpen(bool can_open) {
 void FakeUserSettingsStore::SeedDword(const std::string& key, const std::string& name,
                                       uint32_t value) {
   std::lock_guard lock(mutex_);
+  if (backing_ != nullptr) {
+    backing_->WriteDword(key, name, value);
+    return;
+  }
   values_[{key, name}] = value;
 }
 
 void FakeUserSettingsStore::SeedString(const std::string& key, const std::string& name,
                                        std::string value) {
   std::lock_guard lock(mutex_);
+  if (backing_ != nullptr) {
+    backing_->WriteString(key, name, value);
+    return;
+  }
   values_[{key, name}] = std::move(value);
 }
 
 bool FakeUserSettingsStore::Contains(const std::string& key, const std::string& name) {
   std::lock_guard lock(mutex_);
+  if (backing_ != nullptr) {
+    return backing_->ReadDword(key, name).has_value() || backing_->ReadString(key, name).has_value();
+  }
   return values_.contains({key, name});
 }
 

@@ -16,8 +16,14 @@ namespace ferrowyn {
 // counted from 1 since construction; a chosen call can be made to fail (it returns false and
 // changes nothing), so a test can loop k = 1..N over every write of an operation. Reads can be
 // made to fail (they read as absent). Thread-safe.
+//
+// With a backing store the values live there instead (the real registry, say) and only the
+// failures are injected here, so the same fault table runs against a real store.
 class FakeUserSettingsStore : public UserSettingsStore {
  public:
+  FakeUserSettingsStore() = default;
+  explicit FakeUserSettingsStore(UserSettingsStore* backing) : backing_(backing) {}
+
   std::optional<uint32_t> ReadDword(const std::string& key, const std::string& name) override;
   std::optional<std::string> ReadString(const std::string& key, const std::string& name) override;
   bool WriteDword(const std::string& key, const std::string& name, uint32_t value) override;
@@ -42,6 +48,7 @@ class FakeUserSettingsStore : public UserSettingsStore {
   void SeedDword(const std::string& key, const std::string& name, uint32_t value);
   void SeedString(const std::string& key, const std::string& name, std::string value);
   bool Contains(const std::string& key, const std::string& name);
+  // The values held in memory (none with a backing store).
   size_t ValueCount();
 
  private:
@@ -52,6 +59,7 @@ class FakeUserSettingsStore : public UserSettingsStore {
   bool NextMutatingCallSucceeds();
 
   std::mutex mutex_;
+  UserSettingsStore* const backing_ = nullptr;
   std::map<Slot, Value> values_;
   uint64_t mutating_calls_ = 0;
   std::map<uint64_t, bool> fail_at_;

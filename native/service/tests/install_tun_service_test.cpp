@@ -2,21 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "native/engine/path_join.h"
 #include "native/platform/fakes/fake_clock.h"
 #include "native/platform/fakes/fake_known_folders.h"
 #include "native/platform/fakes/fake_process_env.h"
 #include "native/platform/fakes/fake_service_manager.h"
+#include "native/service/tun_service_identity.h"
 #include "native/service/tun_service_program.h"
 
 namespace ferrowyn {
 namespace {
 
-constexpr char kImage[] = "/fake/ProgramFiles/Ferrowyn/ferrowyn_service";
 constexpr char kService[] = "FerrowynTun";
 
 class InstallTunServiceTest : public ::testing::Test {
  protected:
   InstallTunServiceTest() { env_.SetExecutablePath(kImage); }
+
+  // InstallRoot's service program, as this platform spells it.
+  const std::string kImage = InstalledProgramPath(
+      JoinPath(*FakeKnownFolders().ProgramFiles(), "Ferrowyn"), kServiceProgramName);
 
   uint32_t Run(const std::string& tail) {
     env_.SetCommandLineTail(tail);

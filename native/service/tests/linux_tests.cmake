@@ -1,4 +1,8 @@
 # Service tests against the Linux backend (included by CMakeLists.txt).
+ferrowyn_add_test(service_image_path_tests LABEL unit
+  SOURCES same_image_path_linux_test.cpp
+  LIBS ferrowyn_service_core)
+
 ferrowyn_add_test(service_pipe_client_check_test LABEL integration
   SOURCES pipe_client_check_test.cpp
   LIBS ferrowyn_service_core)

@@ -19,6 +19,7 @@
 #include "native/platform/pipe_client.h"
 #include "native/platform/process_env.h"
 #include "native/service/tests/fake_tun_engine.h"
+#include "native/service/tun_service_identity.h"
 
 namespace ferrowyn {
 namespace {
@@ -72,7 +73,8 @@ class TunServiceMainTest : public ::testing::Test {
               }} {
     // This test process is the client: it passes as InstallRoot's runner.
     launcher_.AddProcess(SystemProcessEnv().ProcessId())
-        ->SetImagePath(OsResult<std::string>::Ok("/fake/ProgramFiles/Ferrowyn/oarlight"));
+        ->SetImagePath(OsResult<std::string>::Ok(
+            InstalledProgramPath(folders_.GetInstallRoot(), kRunnerProgramName)));
   }
 
   ~TunServiceMainTest() override {
@@ -145,10 +147,12 @@ class TunServiceMainTest : public ::testing::Test {
 TEST_F(TunServiceMainTest, RunsUntilStoppedAndReportsEachStep) {
   Start();
   ASSERT_TRUE(WaitForReport(ServiceState::kRunning));
-  EXPECT_EQ(host_.pipe_at_running(), win::kPipeBusy)
-      << "the pipe exists when running is reported (busy: the service is still reporting)";
+  // The pipe exists when running is reported: busy where the server greets the clients it takes
+  // (Linux), open at once where the system connects them to the waiting instance (Windows).
+  ASSERT_TRUE(host_.pipe_at_running().has_value());
+  EXPECT_NE(*host_.pipe_at_running(), win::kFileNotFound);
   EXPECT_EQ(host_.reports().front().controls_accepted, 0x45u);
-  EXPECT_TRUE(secure_dir_.exists("/fake/ProgramData/FerrowynTun"));
+  EXPECT_TRUE(secure_dir_.exists(folders_.GetServiceDataRoot()));
   EXPECT_EQ(Exchange(MakeTunRequest(TunCommand::kStatus)).error, 0u);
 
   EXPECT_EQ(host_.SendControl(static_cast<uint32_t>(ServiceControl::kStop)), 0u);
@@ -185,11 +189,11 @@ TEST_F(TunServiceMainTest, SuspendReleasesTheSessionAndTheNextStatusShowsIt) {
 }
 
 TEST_F(TunServiceMainTest, AnUnsafeDataFolderStopsTheStartWithAccessDenied) {
-  for (const std::string path :
-       {"/fake/ProgramData/FerrowynTun", "/fake/ProgramData/FerrowynTun/runtime"}) {
+  for (const std::string& path :
+       {folders_.GetServiceDataRoot(), folders_.GetServiceRuntimeFolder()}) {
     FakeServiceHost host;
     FakeSecureDir secure_dir;
-    secure_dir.AddFolder("/fake/ProgramData/FerrowynTun/runtime");
+    secure_dir.AddFolder(folders_.GetServiceRuntimeFolder());
     secure_dir.FailWith(path, win::kAccessDenied);  // a link, or owned by an ordinary user
     TunServiceDeps deps = deps_;
     TunServiceDeps unsafe{folders_, secure_dir, launcher_, clock_, deps.create_pipe_server,

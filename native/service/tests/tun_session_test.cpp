@@ -98,7 +98,7 @@ TEST_F(TunSessionTest, ConnectMakesTheVerifiedRunnerTheOwner) {
 
 TEST_F(TunSessionTest, ClientsThatAreNotTheInstalledRunnerGetAccessDenied) {
   Runner(200, "/tmp/copy/oarlight");
-  Runner(201, "/opt/Ferrowyn/OARLIGHT");
+  Runner(201, "/opt/Ferrowyn/oarlight/other");
   for (uint32_t pid : {200u, 201u, 999u /* cannot be opened */}) {
     TunReply reply = Send(pid, ConnectRequest());
     EXPECT_EQ(reply.error, win::kAccessDenied) << pid;

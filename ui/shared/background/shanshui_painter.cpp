@@ -3,10 +3,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ui/shared/background/gaussian_blur.h"
 #include "ui/shared/background/shanshui_scene.h"
@@ -22,9 +22,6 @@ struct Wash {
   QPoint origin;
 };
 
-// Renders the filled path (or its stroke of the given width) into coverage and blurs it.
-// The rectangle reaches 4 sigma beyond the canvas (the blur treats its outside as empty), so
-// edges do not fade where the shape runs on past them.
 // Ink that is densest along the crest and thins out below it, as a wash of ink does: a ridge
 // melts into the mist and water instead of ending on a straight edge. A column's crest is the
 // highest top within half the depth on either side, so a steep flank fades with its summit
@@ -61,6 +58,10 @@ void thinBelowCrest(QImage& coverage, int depth) {
   }
 }
 
+// Renders the filled path (or its stroke of the given width) into coverage and blurs it.
+// The rectangle reaches 4 sigma beyond the canvas (the blur treats its outside as empty), so
+// edges do not fade where the shape runs on past them.
+// A thinning depth above 0 lets a fill thin out below its crest.
 Wash washOf(const QPainterPath& path, QSize canvas, qreal dpr, double sigma,
             double strokeWidth = 0, double thinningDepth = 0) {
   const double deviceSigma = sigma * dpr;

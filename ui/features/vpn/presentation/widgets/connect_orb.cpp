@@ -336,7 +336,7 @@ void ConnectOrb::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const ConnectOrbPainter orb = _painter();
   painter.translate(square.topLeft());
-  orb.paint(painter, QSizeF(square.size()));
+  orb.paint(painter, QSizeF(square.size()), &_layers);
   _painted = orb;
 
   // The headline along the bottom edge; assistive technology reads it as the button's value.

@@ -107,6 +107,7 @@ class ConnectOrb : public QWidget {
   BoatWaterModel _model;
   std::shared_ptr<const BoatWaterSnapshot> _snapshot;
   std::optional<ConnectOrbPainter> _painted;
+  ConnectOrbLayers _layers;
   QString _announcedHeadline;
 };
 

@@ -63,7 +63,19 @@ QPainterPath closedToBottom(QPainterPath path) {
   return path;
 }
 
-QPen strokePen(const QColor& color, double width, Qt::PenCapStyle cap = Qt::FlatCap) {
+// A pen of the given width in design units. Lines that come out about one pixel wide or less
+// are drawn as one-pixel hairlines with their coverage folded into the alpha: the same look at
+// a fraction of the cost of the general stroker.
+QPen strokePen(const QPainter& painter, const QColor& color, double width,
+               Qt::PenCapStyle cap = Qt::FlatCap) {
+  const QTransform& t = painter.worldTransform();
+  const double deviceWidth = width * std::sqrt(std::abs(t.determinant()));
+  if (deviceWidth <= 1.3) {
+    QPen hairline(withAlpha(color, std::min(deviceWidth, 1.0)), 1);
+    hairline.setCosmetic(true);
+    hairline.setCapStyle(cap);
+    return hairline;
+  }
   QPen pen(color, width);
   pen.setCapStyle(cap);
   pen.setJoinStyle(Qt::RoundJoin);
@@ -101,39 +113,18 @@ bool ConnectOrbPainter::shouldRepaint(const ConnectOrbPainter& previous) const {
          _water != previous._water;
 }
 
-void ConnectOrbPainter::paint(QPainter& painter, QSizeF size) const {
-  const double t = _elapsed;
-  const double breathing = (std::sin(kPi * t / 3.6) + 1) / 2;
-
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(size.width() / kDesignSize, size.height() / kDesignSize);
-  const double shrink = 1 - 0.05 * _press;
-  painter.translate(kCentreX, kCentreY);
-  painter.scale(shrink, shrink);
-  painter.translate(-kCentreX, -kCentreY);
-
-  // Glow.
-  const double glowRadius = 122 + 6 * breathing;
-  QRadialGradient glow(QPointF(kCentreX, kCentreY), glowRadius);
-  glow.setColorAt(0, withAlpha(_tint, 0.18));
-  glow.setColorAt(1, withAlpha(_tint, 0));
+void ConnectOrbPainter::paintGlow(QPainter& painter, QColor tint, double radius) {
+  QRadialGradient glow(QPointF(kCentreX, kCentreY), radius);
+  glow.setColorAt(0, withAlpha(tint, 0.18));
+  glow.setColorAt(1, withAlpha(tint, 0));
   painter.setPen(Qt::NoPen);
   painter.setBrush(glow);
-  painter.drawEllipse(square(glowRadius));
-
+  painter.drawEllipse(square(radius));
   painter.setBrush(Qt::NoBrush);
-  if (_connected) {
-    for (int i = 0; i < 3; ++i) {
-      const double phase = std::fmod(i / 3.0 + t / 3.2, 1.0);
-      painter.setPen(strokePen(withAlpha(_tint, (1 - phase) * 0.28), 1));
-      painter.drawEllipse(square(80 + 54 * phase));
-    }
-  }
-  painter.setPen(strokePen(withAlpha(_tint, 0.2 + 0.12 * breathing), 0.8));
-  painter.drawEllipse(square(kRingRadius));
+}
 
-  // The paper face, lit from the upper left.
+// The paper face, lit from the upper left, and its outline.
+void ConnectOrbPainter::paintFace(QPainter& painter, QColor tint) {
   const QRectF face = square(kFaceRadius);
   QRadialGradient paper(QPointF(kCentreX - 0.3 * kFaceRadius, kCentreY - 0.44 * kFaceRadius),
                         0.85 * face.width());
@@ -144,23 +135,74 @@ void ConnectOrbPainter::paint(QPainter& painter, QSizeF size) const {
   painter.setBrush(paper);
   painter.drawEllipse(face);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(strokePen(withAlpha(_tint, 0.15), 1));
+  painter.setPen(strokePen(painter, withAlpha(tint, 0.15), 1));
   painter.drawEllipse(face);
+}
+
+// The light on the rim, at the upper left where no water or boat ever reaches.
+void ConnectOrbPainter::paintHighlight(QPainter& painter) {
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(strokePen(painter, withAlpha(Qt::white, 0.55), 1.4));
+  strokeArc(painter, kFaceRadius - 2, -0.94 * kPi, 0.4 * kPi);
+}
+
+void ConnectOrbPainter::paint(QPainter& painter, QSizeF size, ConnectOrbLayers* layers) const {
+  const double t = _elapsed;
+  const double breathing = (std::sin(kPi * t / 3.6) + 1) / 2;
+  const QSize canvas = size.toSize();
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QRectF wholeCanvas(0, 0, kDesignSize, kDesignSize);
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.scale(size.width() / kDesignSize, size.height() / kDesignSize);
+  const double shrink = 1 - 0.05 * _press;
+  painter.translate(kCentreX, kCentreY);
+  painter.scale(shrink, shrink);
+  painter.translate(-kCentreX, -kCentreY);
+
+  const double glowRadius = 122 + 6 * breathing;
+  if (layers) {
+    // The layer holds the glow at its largest radius; scaling it about the centre breathes.
+    const double k = glowRadius / kGlowLayerRadius;
+    painter.drawImage(QRectF(kCentreX - kCentreX * k, kCentreY - kCentreY * k, kDesignSize * k,
+                             kDesignSize * k),
+                      layers->glow(canvas, ratio, _tint));
+  } else {
+    paintGlow(painter, _tint, glowRadius);
+  }
+
+  painter.setBrush(Qt::NoBrush);
+  if (_connected) {
+    for (int i = 0; i < 3; ++i) {
+      const double phase = std::fmod(i / 3.0 + t / 3.2, 1.0);
+      painter.setPen(strokePen(painter, withAlpha(_tint, (1 - phase) * 0.28), 1));
+      painter.drawEllipse(square(80 + 54 * phase));
+    }
+  }
+  painter.setPen(strokePen(painter, withAlpha(_tint, 0.2 + 0.12 * breathing), 0.8));
+  painter.drawEllipse(square(kRingRadius));
+
+  if (layers) {
+    painter.drawImage(wholeCanvas, layers->face(canvas, ratio, _tint));
+  } else {
+    paintFace(painter, _tint);
+  }
 
   if (_busy) {
-    painter.setPen(strokePen(withAlpha(_tint, 0.75), 1.7, Qt::RoundCap));
+    painter.setPen(strokePen(painter, withAlpha(_tint, 0.75), 1.7, Qt::RoundCap));
     strokeArc(painter, kRingRadius, 1.25 * kPi * t, 0.62);
   }
 
   painter.save();
   QPainterPath faceClip;
-  faceClip.addEllipse(face);
+  faceClip.addEllipse(square(kFaceRadius));
   painter.setClipPath(faceClip);
   _paintWater(painter);
   painter.restore();
 
-  painter.setPen(strokePen(withAlpha(Qt::white, 0.55), 1.4));
-  strokeArc(painter, kFaceRadius - 2, -0.94 * kPi, 0.4 * kPi);
+  if (!layers) paintHighlight(painter);
   painter.restore();
 }
 
@@ -188,7 +230,7 @@ void ConnectOrbPainter::_paintWater(QPainter& painter) const {
   painter.setBrush(body);
   painter.drawPath(closedToBottom(front));
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(strokePen(withAlpha(deep, 0.85), 1.25));
+  painter.setPen(strokePen(painter, withAlpha(deep, 0.85), 1.25));
   painter.drawPath(front);
 
   // The boat's reflection, mirrored and flattened on the water.
@@ -207,13 +249,13 @@ void ConnectOrbPainter::_paintWater(QPainter& painter) const {
   painter.restore();
 
   // Foam along the surface, and the wake trailing behind the boat.
-  painter.setPen(strokePen(withAlpha(Qt::white, 0.6), 1));
+  painter.setPen(strokePen(painter, withAlpha(Qt::white, 0.6), 1));
   painter.drawPath(surface(heights, w + 2, 0.72, [](int) { return 0.0; }));
   for (int k = 0; k < 4; ++k) {
     const QPointF start(123 + 4 * k + 2 * std::sin(0.8 * t + k), w + 8 + 7 * k);
     QPainterPath wake(start);
     wake.quadTo(start + QPointF(18 - 3 * k, std::sin(t + k)), start + QPointF(34 - 7 * k, 0));
-    painter.setPen(strokePen(withAlpha(Qt::white, 0.42 - 0.07 * k), 1, Qt::RoundCap));
+    painter.setPen(strokePen(painter, withAlpha(Qt::white, 0.42 - 0.07 * k), 1, Qt::RoundCap));
     painter.drawPath(wake);
   }
 }
@@ -231,10 +273,54 @@ void ConnectOrbPainter::_paintBoat(QPainter& painter, double opacity) const {
   const QPointF jib[] = {{7, -49}, {24, -17}, {7, -17}};
   painter.drawPolygon(jib, 3);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(strokePen(withAlpha(kMastInk, opacity), 1.2));
+  painter.setPen(strokePen(painter, withAlpha(kMastInk, opacity), 1.2));
   painter.drawLine(QPointF(2, -61), QPointF(2, -13));
-  painter.setPen(strokePen(withAlpha(kDeckWash, opacity), 1));
+  painter.setPen(strokePen(painter, withAlpha(kDeckWash, opacity), 1));
   painter.drawLine(QPointF(-22, -10), QPointF(22, -10));
+}
+
+}  // namespace ferrowyn::ui
+
+namespace ferrowyn::ui {
+namespace {
+
+// Draws one still layer into an image of the whole canvas, in design units.
+template <typename Draw>
+QImage renderLayer(QSize canvas, qreal ratio, Draw draw) {
+  QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(canvas.width() / ConnectOrbPainter::kDesignSize,
+                canvas.height() / ConnectOrbPainter::kDesignSize);
+  draw(painter);
+  return image;
+}
+
+}  // namespace
+
+const QImage& ConnectOrbLayers::glow(QSize canvas, qreal ratio, QColor tint) {
+  if (_glow.canvas != canvas || _glow.ratio != ratio || _glow.tint != tint.rgba()) {
+    _glow = {renderLayer(canvas, ratio,
+                         [&](QPainter& p) {
+                           ConnectOrbPainter::paintGlow(p, tint, ConnectOrbPainter::kGlowLayerRadius);
+                         }),
+             canvas, ratio, tint.rgba()};
+  }
+  return _glow.image;
+}
+
+const QImage& ConnectOrbLayers::face(QSize canvas, qreal ratio, QColor tint) {
+  if (_face.canvas != canvas || _face.ratio != ratio || _face.tint != tint.rgba()) {
+    _face = {renderLayer(canvas, ratio,
+                         [&](QPainter& p) {
+                           ConnectOrbPainter::paintFace(p, tint);
+                           ConnectOrbPainter::paintHighlight(p);
+                         }),
+             canvas, ratio, tint.rgba()};
+  }
+  return _face.image;
 }
 
 }  // namespace ferrowyn::ui

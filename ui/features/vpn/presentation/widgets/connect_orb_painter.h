@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QSizeF>
 #include <memory>
 
@@ -9,6 +10,26 @@
 class QPainter;
 
 namespace ferrowyn::ui {
+
+// The parts of the orb's picture that change only with its size and tint (the paper face with
+// its outline and highlight, and the glow), kept between frames so that a frame draws only what
+// moves. Owned by the view that paints the frames.
+class ConnectOrbLayers {
+ public:
+  // The glow at its largest radius and the face, each as an image of the whole canvas.
+  const QImage& glow(QSize canvas, qreal devicePixelRatio, QColor tint);
+  const QImage& face(QSize canvas, qreal devicePixelRatio, QColor tint);
+
+ private:
+  struct Layer {
+    QImage image;
+    QSize canvas;
+    qreal ratio = 0;
+    QRgb tint = 0;
+  };
+  Layer _glow;
+  Layer _face;
+};
 
 // Draws one frame of the connect orb: glow, rings, the paper-white face and, clipped to it, the
 // water with the ink boat, its reflection, foam and wake. Everything is laid out in a 280 x 280
@@ -26,12 +47,19 @@ class ConnectOrbPainter {
   ConnectOrbPainter(QColor tint, double elapsed, double progress, double press, bool busy,
                     bool connected, std::shared_ptr<const BoatWaterSnapshot> water);
 
-  void paint(QPainter& painter, QSizeF size) const;
+  // Paints the frame on a canvas of the given size; with layers, the still parts come from them.
+  void paint(QPainter& painter, QSizeF size, ConnectOrbLayers* layers = nullptr) const;
   // The water snapshot counts by identity: each frame brings its own.
   bool shouldRepaint(const ConnectOrbPainter& previous) const;
 
   // The water line in design units: 186 at rest, 152 when connected.
   static double waterLine(double progress) { return 186 - 34 * progress; }
+  static constexpr double kGlowLayerRadius = 128;
+
+  // The still parts alone, as the layers keep them.
+  static void paintGlow(QPainter& painter, QColor tint, double radius);
+  static void paintFace(QPainter& painter, QColor tint);
+  static void paintHighlight(QPainter& painter);
 
  private:
   void _paintWater(QPainter& painter) const;

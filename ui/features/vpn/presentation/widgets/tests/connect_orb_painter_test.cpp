@@ -18,12 +18,24 @@ const QColor kConnectedTint(0xFF52866A);
 std::shared_ptr<const BoatWaterSnapshot> calmWater() { return BoatWaterModel().snapshot(); }
 
 // Rendered at 280 x 280, so one design unit is one pixel, on a white page.
-QImage render(const ConnectOrbPainter& orb, int size = 280) {
+QImage render(const ConnectOrbPainter& orb, int size = 280, ConnectOrbLayers* layers = nullptr) {
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter painter(&image);
-  orb.paint(painter, QSizeF(size, size));
+  orb.paint(painter, QSizeF(size, size), layers);
   return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())});
+    }
+  }
+  return largest;
 }
 
 // The darkest lightness around a point, so that antialiased strokes are found where they run.
@@ -86,6 +98,20 @@ TEST(ConnectOrbPainterTest, PressShrinksThePicture) {
   // The picture shrinks towards the centre: the outer ring moves in from radius 98 to 93.1.
   EXPECT_LT(darkest(up, {140 - 98, 130}), darkest(down, {140 - 98, 130}) - 10);
   EXPECT_LT(darkest(down, {140 - 93, 130}), darkest(up, {140 - 93, 130}) - 10);
+}
+
+// The kept layers give the same picture as painting everything, pressed or not, and follow a
+// change of tint.
+TEST(ConnectOrbPainterTest, KeptLayersPaintTheSamePicture) {
+  ConnectOrbLayers layers;
+  for (double press : {0.0, 0.6}) {
+    for (QColor tint : {kIdleTint, kConnectedTint}) {
+      const ConnectOrbPainter orb(tint, 2.3, 0.4, press, true, true, calmWater());
+      // Pressed, the kept layers are resampled: their edges may differ a little more.
+      EXPECT_LE(largestDifference(render(orb, 240), render(orb, 240, &layers)), press == 0 ? 8 : 16)
+          << "press " << press << " tint " << tint.name().toStdString();
+    }
+  }
 }
 
 TEST(ConnectOrbPainterTest, RepaintsOnlyWhenSomethingDiffers) {

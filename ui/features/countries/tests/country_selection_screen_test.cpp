@@ -1,0 +1,127 @@
+#include "ui/features/countries/presentation/country_selection_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "ui/core/localization/active_language.h"
+#include "ui/core/testing/dev_server.h"
+#include "ui/core/testing/event_loop.h"
+#include "ui/core/testing/fake_clock.h"
+#include "ui/core/testing/ticker_rig.h"
+#include "ui/features/countries/presentation/country_display_name.h"
+#include "ui/features/countries/presentation/country_row.h"
+#include "ui/shared/shell/ink_top_bar.h"
+
+namespace ferrowyn::ui {
+namespace {
+
+using testing::DevServer;
+using testing::FakeClock;
+using testing::pumpUntil;
+using testing::TickerRig;
+
+class CountrySelectionScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.ok()) << server.error(); }
+
+  std::unique_ptr<CountrySelectionScreen> makePage(QString preferred = "hk") {
+    CountrySelectionScreen::Fields fields;
+    fields.preferredCode = std::move(preferred);
+    fields.onBack = [this] { ++backs; };
+    fields.onSelected = [this](const CountrySummary& c) { picked << c.code(); };
+    auto page = std::make_unique<CountrySelectionScreen>(repository, rig.ticker, fields);
+    page->resize(1000, 720);
+    return page;
+  }
+  static QStringList codes(const CountrySelectionScreen& page) {
+    QStringList out;
+    for (const CountryRow* row : page.rows()) out << row->country().code();
+    return out;
+  }
+  // What the list area shows: 0 progress, 1 the empty text, 2 the rows.
+  static int shown(const CountrySelectionScreen& page) {
+    return page.findChild<QStackedWidget*>()->currentIndex();
+  }
+
+  DevServer server;
+  FakeClock clock;
+  CountriesRepository repository{clock, server.baseUrl()};
+  TickerRig rig;
+  QStringList picked;
+  int backs = 0;
+};
+
+TEST_F(CountrySelectionScreenTest, ListsTheCountriesAndPicksOne) {
+  auto page = makePage("hk");
+  EXPECT_TRUE(page->isLoading());
+  EXPECT_EQ(shown(*page), 0);
+  ASSERT_TRUE(pumpUntil([&] { return !page->isLoading(); }));
+  EXPECT_EQ(shown(*page), 2);
+  EXPECT_EQ(codes(*page), (QStringList{"HK", "SG", "US", "JP", "TW"}));
+  for (const CountryRow* row : page->rows())
+    EXPECT_EQ(row->isSelectedCountry(), row->country().code() == "HK") << row->text().toStdString();
+  EXPECT_EQ(page->rows()[4]->accessibleName(), QStringLiteral("台湾"));
+  // JP is not among the page's twelve codes: the server's name shows.
+  EXPECT_EQ(page->rows()[3]->accessibleName(), QStringLiteral("Japan"));
+
+  QTest::mouseClick(page->rows()[1], Qt::LeftButton);
+  page->rows()[2]->setFocus();
+  QTest::keyClick(page->rows()[2], Qt::Key_Space);
+  EXPECT_EQ(picked, (QStringList{"SG", "US"}));
+
+  page->findChild<InkTopBar*>()->backButton()->click();
+  EXPECT_EQ(backs, 1);
+}
+
+TEST_F(CountrySelectionScreenTest, NamesTwelveCodesInAnyCase) {
+  EXPECT_EQ(countryDisplayName({"gb", "Great Britain"}), QStringLiteral("英国"));
+  EXPECT_EQ(countryDisplayName({"TW", "Taiwan"}), QStringLiteral("台湾"));
+  EXPECT_EQ(countryDisplayName({"jp", "Nippon"}), QStringLiteral("Nippon"));
+  i18n::setActiveLanguageCode("en");
+  EXPECT_EQ(countryDisplayName({"gb", "Great Britain"}), QStringLiteral("United Kingdom"));
+  i18n::setActiveLanguageCode("zh");
+}
+
+TEST_F(CountrySelectionScreenTest, RefreshReplacesTheList) {
+  auto page = makePage("sg");
+  ASSERT_TRUE(pumpUntil([&] { return !page->isLoading(); }));
+  server.script({.method = "GET", .path = "/api/v1/countries", .status = 200,
+                 .body = R"({"data":[{"code":"sg","name":"Singapore"},{"code":"VN","name":"Vietnam"}]})",
+                 .delay_ms = 300});
+  page->show();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  QTest::keyClick(page.get(), Qt::Key_F5);
+  EXPECT_TRUE(page->isRefreshing());
+  EXPECT_EQ(shown(*page), 2);  // the old list stays while the new one loads
+  ASSERT_TRUE(pumpUntil([&] { return !page->isRefreshing(); }));
+  EXPECT_EQ(codes(*page), (QStringList{"sg", "VN"}));
+  EXPECT_TRUE(page->rows()[0]->isSelectedCountry());
+  EXPECT_EQ(page->rows()[1]->text(), QStringLiteral("越南"));
+}
+
+TEST_F(CountrySelectionScreenTest, AServerErrorOrATimeOutShowsTheEmptyText) {
+  server.script({.method = "GET", .path = "/api/v1/countries", .status = 500, .body = "", .times = 1});
+  auto failed = makePage();
+  ASSERT_TRUE(pumpUntil([&] { return !failed->isLoading(); }));
+  EXPECT_EQ(shown(*failed), 1);
+  EXPECT_EQ(failed->findChild<QStackedWidget*>()->currentWidget()->property("text").toString(),
+            QStringLiteral("暂无可用国家和地区"));
+
+  server.script({.method = "GET", .path = "/api/v1/countries", .status = 200, .body = "[]",
+                 .delay_ms = 5000});
+  auto slow = makePage();
+  ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", "/api/v1/countries") == 2; }));
+  EXPECT_EQ(shown(*slow), 0);
+  clock.advance(kApiDeadline);
+  ASSERT_TRUE(pumpUntil([&] { return !slow->isLoading(); }));
+  EXPECT_EQ(shown(*slow), 1);
+  EXPECT_TRUE(slow->rows().empty());
+}
+
+}  // namespace
+}  // namespace ferrowyn::ui
