@@ -18,7 +18,12 @@ namespace {
 
 using testing::TestPipeServer;
 
+// The wait of an open that must fail (busy, no pipe): the runner's own.
 constexpr uint32_t kWaitMs = 100;
+// The wait of an open that the server must take. Its greeting comes from a thread the test has
+// just started, which a busy machine may not run for a while; a server that greets ends the wait
+// at once.
+constexpr uint32_t kTakenWithinMs = 5000;
 
 bool ReadAll(int fd, void* data, size_t size) {
   return recv(fd, data, size, MSG_WAITALL) == static_cast<ssize_t>(size);
@@ -38,7 +43,7 @@ TEST(PipeClientContract, ServerThatDoesNotGreetIsBusy) {
 TEST(PipeClientContract, SecondClientWhileTheFirstIsServedIsBusy) {
   const std::string name = TestPipeServer::UniqueName();
   TestPipeServer server(name, true, [](TestPipeServer& s, int) { s.WaitForStop(); });
-  auto first = SystemPipeClient().Open(name, kWaitMs);
+  auto first = SystemPipeClient().Open(name, kTakenWithinMs);
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(SystemPipeClient().Open(name, kWaitMs).error(), win::kPipeBusy);
 }
@@ -61,7 +66,7 @@ TEST(PipeClientContract, ExchangesExactLengthsInPiecesAndNamesTheServer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     send(fd, request.data() + 100, 172, MSG_NOSIGNAL);
   });
-  auto connection = SystemPipeClient().Open(name, kWaitMs);
+  auto connection = SystemPipeClient().Open(name, kTakenWithinMs);
   ASSERT_TRUE(connection.ok()) << connection.error();
   EXPECT_EQ(*connection.value()->ServerProcessId(), static_cast<uint32_t>(getpid()));
 
@@ -76,7 +81,7 @@ TEST(PipeClientContract, ExchangesExactLengthsInPiecesAndNamesTheServer) {
 TEST(PipeClientContract, SilentServerTimesOutTheRead) {
   const std::string name = TestPipeServer::UniqueName();
   TestPipeServer server(name, true, [](TestPipeServer& s, int) { s.WaitForStop(); });
-  auto connection = SystemPipeClient().Open(name, kWaitMs);
+  auto connection = SystemPipeClient().Open(name, kTakenWithinMs);
   ASSERT_TRUE(connection.ok());
   std::array<uint8_t, 272> reply{};
   EXPECT_EQ(connection.value()->Read(reply.data(), reply.size(), 200).error(), win::kTimeout);
@@ -85,7 +90,7 @@ TEST(PipeClientContract, SilentServerTimesOutTheRead) {
 TEST(PipeClientContract, ServerThatDoesNotReadTimesOutTheWrite) {
   const std::string name = TestPipeServer::UniqueName();
   TestPipeServer server(name, true, [](TestPipeServer& s, int) { s.WaitForStop(); });
-  auto connection = SystemPipeClient().Open(name, kWaitMs);
+  auto connection = SystemPipeClient().Open(name, kTakenWithinMs);
   ASSERT_TRUE(connection.ok());
   std::vector<uint8_t> flood(16 * 1024 * 1024);  // far beyond any socket buffer
   EXPECT_EQ(connection.value()->Write(flood.data(), flood.size(), 200).error(), win::kTimeout);
@@ -97,7 +102,7 @@ TEST(PipeClientContract, ServerClosingEarlyBreaksThePipe) {
     const uint8_t partial[100] = {};
     send(fd, partial, sizeof partial, MSG_NOSIGNAL);
   });
-  auto connection = SystemPipeClient().Open(name, kWaitMs);
+  auto connection = SystemPipeClient().Open(name, kTakenWithinMs);
   ASSERT_TRUE(connection.ok());
   std::array<uint8_t, 272> reply{};
   EXPECT_EQ(connection.value()->Read(reply.data(), reply.size(), 1000).error(),

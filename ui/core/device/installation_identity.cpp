@@ -11,10 +11,10 @@ QCoro::Task<QString> InstallationIdentity::readOrCreate() {
 }
 
 QCoro::Task<QString> InstallationIdentity::_readOrCreateNow() {
-  const std::optional<QString> stored = co_await _store.read(kStoreKey);
+  const std::optional<QString> stored = co_await _lifetime.guard(_store.read(kStoreKey));
   if (stored && !stored->isEmpty()) co_return *stored;
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  co_await _store.write(kStoreKey, id);
+  co_await _lifetime.guard(_store.write(kStoreKey, id));
   co_return id;
 }
 

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include "ui/core/async/lifetime.h"
 #include "ui/core/async/serial_queue.h"
 #include "ui/core/storage/secure_store.h"
 
@@ -25,6 +26,7 @@ class InstallationIdentity {
 
   SecureStore& _store;
   SerialQueue _queue;
+  Lifetime _lifetime;
 };
 
 }  // namespace ferrowyn::ui

@@ -3,20 +3,26 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "ui/core/network/api_url.h"
-#include "ui/core/network/http_client.h"
+#include "ui/core/async/operation_cancelled.h"
 
 namespace ferrowyn::ui {
 namespace {
+
 constexpr std::chrono::seconds kTimeout{5};
+
+// Events go to the base URL with one trailing "/" removed.
+QString withoutTrailingSlash(QString baseUrl) {
+  if (baseUrl.endsWith(QLatin1Char('/'))) baseUrl.chop(1);
+  return baseUrl;
 }
+
+}  // namespace
 
 Analytics::Analytics(SecureStore& store, InstallationIdentity& identity, Clock& clock,
                      QString apiBaseUrl, QString productVersion)
     : _store(store),
       _identity(identity),
-      _clock(clock),
-      _apiBaseUrl(std::move(apiBaseUrl)),
+      _api(clock, withoutTrailingSlash(std::move(apiBaseUrl)), kTimeout),
       _productVersion(std::move(productVersion)) {}
 
 QString Analytics::versionName(const QString& productVersion) {
@@ -25,9 +31,8 @@ QString Analytics::versionName(const QString& productVersion) {
 }
 
 QCoro::Task<bool> Analytics::send(QString name, std::optional<QString> accessToken) {
-  HttpClient client(_clock, kTimeout);
   try {
-    const QString visitorId = co_await _identity.readOrCreate();
+    const QString visitorId = co_await _lifetime.guard(_identity.readOrCreate());
     nlohmann::ordered_json body;
     body["visitor_id"] = visitorId.toStdString();
     body["name"] = name.toStdString();
@@ -37,26 +42,27 @@ QCoro::Task<bool> Analytics::send(QString name, std::optional<QString> accessTok
     body["page"] = "app";
     const QString path = accessToken ? QStringLiteral("/api/v1/analytics/client-events")
                                      : QStringLiteral("/api/v1/analytics/events");
-    HttpRequest request = HttpRequest::json("POST", apiUrlTrimmed(_apiBaseUrl, path), body);
+    ApiRequest request = ApiRequest::post(path, std::move(body));
     if (accessToken) request = std::move(request).withBearer(*accessToken);
-    const HttpResponse response = co_await client.send(std::move(request));
-    client.close();
+    const HttpResponse response = co_await _api.send(std::move(request));
     co_return response.status == 200;
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (...) {
   }
-  client.close();
   co_return false;
 }
 
 QCoro::Task<void> Analytics::startup() {
-  co_await send(QStringLiteral("app_open"));
   try {
-    const std::optional<QString> activated = co_await _store.read(kActivatedKey);
+    co_await send(QStringLiteral("app_open"));
+    const std::optional<QString> activated = co_await _lifetime.guard(_store.read(kActivatedKey));
     if (activated) co_return;
     if (co_await send(QStringLiteral("app_activate"))) {
-      co_await _store.write(kActivatedKey, QStringLiteral("1"));
+      co_await _lifetime.guard(_store.write(kActivatedKey, QStringLiteral("1")));
     }
   } catch (...) {
+    // Also a cancellation: nothing of this object is touched any more.
   }
 }
 

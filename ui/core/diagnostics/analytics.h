@@ -4,14 +4,17 @@
 #include <QString>
 #include <optional>
 
+#include "ui/core/async/lifetime.h"
 #include "ui/core/device/installation_identity.h"
+#include "ui/core/network/api_client.h"
 #include "ui/core/storage/secure_store.h"
 #include "ui/core/time/clock.h"
 
 namespace ferrowyn::ui {
 
 // Posts named usage events to the API; reports only whether the server accepted one and never
-// fails its caller.
+// fails its caller (a send still running when the object is destroyed ends with
+// OperationCancelled).
 class Analytics {
  public:
   static inline const QString kActivatedKey = QStringLiteral("analytics_activated");
@@ -33,9 +36,9 @@ class Analytics {
  private:
   SecureStore& _store;
   InstallationIdentity& _identity;
-  Clock& _clock;
-  QString _apiBaseUrl;
+  ApiClient _api;
   QString _productVersion;
+  Lifetime _lifetime;
 };
 
 }  // namespace ferrowyn::ui

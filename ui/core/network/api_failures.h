@@ -12,8 +12,8 @@ namespace ferrowyn::ui {
 
 // How one operation words the failures that bring no usable answer from the server.
 struct NetworkFailureTexts {
-  QString timedOut;     // the exchange ran past its deadline (HttpTimeoutError)
-  QString unreachable;  // any other error that is not an AppException
+  QString timedOut;        // the exchange ran past its deadline (HttpTimeoutError)
+  QString unreachable;     // any other error that is not an AppException
   bool keepsCause = true;  // the caught error becomes the AppException's cause
 };
 

@@ -4,12 +4,6 @@ namespace ferrowyn::ui {
 
 QUrl apiUrl(const QString& baseUrl, const QString& path) { return QUrl(baseUrl + path); }
 
-QUrl apiUrlTrimmed(const QString& baseUrl, const QString& path) {
-  QString base = baseUrl;
-  if (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  return QUrl(base + path);
-}
-
 QString encodeUriComponent(const QString& text) {
   return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
 }

@@ -7,8 +7,6 @@ namespace ferrowyn::ui {
 
 // The API base URL followed by a path, joined as text.
 QUrl apiUrl(const QString& baseUrl, const QString& path);
-// The same, after removing one trailing "/" from the base URL.
-QUrl apiUrlTrimmed(const QString& baseUrl, const QString& path);
 
 // The text as one URI component: UTF-8, with every byte but ASCII letters, digits and
 // - _ . ! ~ * ' ( ) written as % and two upper-case hexadecimal digits ("a/b" → "a%2Fb").

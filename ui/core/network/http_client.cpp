@@ -7,19 +7,24 @@
 #include <coroutine>
 #include <memory>
 
+#include "ui/core/async/next_turn.h"
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/network/http_errors.h"
 
 namespace ferrowyn::ui {
 namespace {
 
-// Resumes the awaiting coroutine when the reply finishes. If the reply is destroyed unfinished
-// (the client went away), the coroutine is never resumed.
+// Resumes the awaiting coroutine when the reply finishes, or on a later turn when the client is
+// destroyed first (the exchange is then marked cancelled). It holds a plain pointer and never
+// throws: a throwing await_resume on a temporary with members that need destroying is
+// miscompiled by g++ 12 (destroyed twice).
 struct ReplyFinished {
-  QNetworkReply* reply;
-  bool await_ready() const noexcept { return reply->isFinished(); }
+  HttpClient::Exchange* exchange;
+  bool await_ready() const noexcept { return exchange->reply->isFinished(); }
   void await_suspend(std::coroutine_handle<> handle) const {
+    exchange->waiter = handle;
     QObject::connect(
-        reply, &QNetworkReply::finished, reply, [handle] { handle.resume(); },
+        exchange->reply, &QNetworkReply::finished, exchange->reply, [handle] { handle.resume(); },
         Qt::SingleShotConnection);
   }
   void await_resume() const noexcept {}
@@ -52,11 +57,17 @@ HttpClient::HttpClient(Clock& clock, std::chrono::milliseconds deadline)
 }
 
 HttpClient::~HttpClient() {
-  // Replies are children of the manager; waiting coroutines are left suspended, not resumed
-  // into a destroyed owner.
-  for (QNetworkReply* reply : _manager.findChildren<QNetworkReply*>()) {
-    reply->disconnect();
-    reply->abort();
+  // Replies are children of the manager and go with it. Their waiters resume on a later turn,
+  // with OperationCancelled, and touch nothing of this client.
+  for (const std::weak_ptr<Exchange>& weak : _exchanges) {
+    const std::shared_ptr<Exchange> exchange = weak.lock();
+    if (!exchange || !exchange->reply) continue;
+    exchange->reply->disconnect();
+    exchange->reply->abort();
+    if (exchange->waiter) {
+      exchange->cancelled = true;
+      resumeOnNextTurn(exchange->waiter);
+    }
   }
 }
 
@@ -83,8 +94,17 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   } else {
     reply = _manager.sendCustomRequest(qrequest, request.method);
   }
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
-      reply, [](QNetworkReply* r) { r->deleteLater(); });
+  auto exchange = std::make_shared<Exchange>();
+  exchange->reply = reply;
+  std::erase_if(_exchanges, [](const std::weak_ptr<Exchange>& e) { return e.expired(); });
+  _exchanges.push_back(exchange);
+  // A reply outlived by its client is already gone with the manager.
+  struct DeleteLater {
+    QPointer<QNetworkReply> reply;
+    ~DeleteLater() {
+      if (reply) reply->deleteLater();
+    }
+  } const owned{reply};
 
   // The deadline only marks the exchange; the abort itself runs on the next turn so that the
   // timer is never destroyed from inside its own callback.
@@ -110,7 +130,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
                      });
   }
 
-  co_await ReplyFinished{reply};
+  co_await ReplyFinished{exchange.get()};
+  // From here on the client may be gone: only the locals are used.
+  if (exchange->cancelled) throw OperationCancelled();
   deadline.reset();
 
   if (*timedOut) throw HttpTimeoutError("the request timed out");

@@ -4,13 +4,17 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <coroutine>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "ui/core/time/clock.h"
 
@@ -39,7 +43,8 @@ struct HttpResponse {
 // other, and a bearer token never travels to another host), the system proxy is not used, and
 // every exchange has a total deadline measured on the injected clock: an exchange still running
 // then is aborted and fails with HttpTimeoutError, even while data is still trickling in. An
-// exchange without any HTTP answer fails with HttpTransportError.
+// exchange without any HTTP answer fails with HttpTransportError. Destroying the client ends its
+// running exchanges with OperationCancelled, seen by their awaiters on a later turn.
 class HttpClient {
  public:
   HttpClient(Clock& clock, std::chrono::milliseconds deadline);
@@ -53,11 +58,19 @@ class HttpClient {
 
   std::chrono::milliseconds deadline() const { return _deadline; }
 
+  // One running exchange, shared by its coroutine and the client.
+  struct Exchange {
+    QPointer<QNetworkReply> reply;
+    std::coroutine_handle<> waiter;
+    bool cancelled = false;
+  };
+
  private:
   Clock& _clock;
   std::chrono::milliseconds _deadline;
   QNetworkAccessManager _manager;
   bool _closed = false;
+  std::vector<std::weak_ptr<Exchange>> _exchanges;
 };
 
 }  // namespace ferrowyn::ui

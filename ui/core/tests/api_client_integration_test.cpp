@@ -1,10 +1,9 @@
-#include "ui/core/network/api_client.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "ui/core/errors/app_exception.h"
+#include "ui/core/network/api_client.h"
 #include "ui/core/network/api_failures.h"
 #include "ui/core/testing/dev_server.h"
 #include "ui/core/testing/event_loop.h"
@@ -48,7 +47,8 @@ TEST_F(ApiClientTest, SendsThePathBelowTheBaseWithBodyAndBearer) {
 }
 
 TEST_F(ApiClientTest, FetchAppliesTheEnvelopeAndSendLeavesTheStatusToTheCaller) {
-  server.script({.method = "GET", .path = "/api/v1/referrals", .status = 401, .body = "", .times = 2});
+  server.script(
+      {.method = "GET", .path = "/api/v1/referrals", .status = 401, .body = "", .times = 2});
   try {
     runTask(api.fetch(ApiRequest::get(QStringLiteral("/api/v1/referrals")).withBearer("old"),
                       QStringLiteral("读取邀请奖励")));
@@ -69,7 +69,8 @@ TEST_F(ApiClientTest, FetchAppliesTheEnvelopeAndSendLeavesTheStatusToTheCaller) 
 }
 
 TEST_F(ApiClientTest, ATimeoutIsWordedByTheCallersTexts) {
-  server.script({.method = "GET", .path = "/api/v1/plans", .status = 200, .body = "[]", .delay_ms = 5000});
+  server.script(
+      {.method = "GET", .path = "/api/v1/plans", .status = 200, .body = "[]", .delay_ms = 5000});
   const NetworkFailureTexts texts{QStringLiteral("Timed out loading plans."),
                                   QStringLiteral("Failed to load plans.")};
   auto pending = reportingFailures(

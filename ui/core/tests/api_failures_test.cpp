@@ -74,9 +74,8 @@ TEST(ReportingFailures, GivesTheValueOrThrowsTheWordedFailure) {
   } catch (const AppException& e) {
     EXPECT_EQ(e.message(), kTexts.timedOut);
   }
-  EXPECT_THROW(
-      runTask(reportingFailures(kTexts, failingAfterATurn(errorOf(OperationCancelled())))),
-      OperationCancelled);
+  EXPECT_THROW(runTask(reportingFailures(kTexts, failingAfterATurn(errorOf(OperationCancelled())))),
+               OperationCancelled);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/errors/app_exception.h"
 #include "ui/core/network/api_envelope.h"
 #include "ui/core/network/api_failures.h"
@@ -112,6 +113,8 @@ QCoro::Task<RestoreResult> AuthRepository::_restore() {
     stored = co_await _readTokens();
   } catch (const SecureStoreError&) {
     readError = std::current_exception();
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (...) {
     readError = std::current_exception();
     unparsable = true;
@@ -122,6 +125,8 @@ QCoro::Task<RestoreResult> AuthRepository::_restore() {
       bool cleared = true;
       try {
         co_await _clear();
+      } catch (const OperationCancelled&) {
+        throw;
       } catch (...) {
         cleared = false;
       }
@@ -204,7 +209,9 @@ QCoro::Task<Result<AuthSession>> AuthRepository::_authenticate(
   QString deviceId;
   std::exception_ptr identityError;
   try {
-    deviceId = co_await _identity.readOrCreate();
+    deviceId = co_await _lifetime.guard(_identity.readOrCreate());
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (...) {
     identityError = std::current_exception();
   }
@@ -238,7 +245,9 @@ QCoro::Task<Result<AuthSession>> AuthRepository::_authenticate(
   if (pairStored) {
     // A half-stored session must not sign the user in at the next start.
     try {
-      co_await _store.remove(kTokensKey);
+      co_await _lifetime.guard(_store.remove(kTokensKey));
+    } catch (const OperationCancelled&) {
+      throw;
     } catch (...) {
     }
   }
@@ -278,7 +287,7 @@ QCoro::Task<void> AuthRepository::_signOut() {
 // ---- stored session ----
 
 QCoro::Task<std::optional<SessionTokens>> AuthRepository::_readTokens() {
-  const std::optional<QString> text = co_await _store.read(kTokensKey);
+  const std::optional<QString> text = co_await _lifetime.guard(_store.read(kTokensKey));
   if (!text || text->isEmpty()) co_return std::nullopt;
   const Json decoded = parseStored(*text);
   if (!decoded.is_object()) co_return std::nullopt;
@@ -287,27 +296,30 @@ QCoro::Task<std::optional<SessionTokens>> AuthRepository::_readTokens() {
 
 QCoro::Task<std::optional<CurrentUser>> AuthRepository::_readUserSafe() {
   try {
-    const std::optional<QString> text = co_await _store.read(kUserKey);
+    const std::optional<QString> text = co_await _lifetime.guard(_store.read(kUserKey));
     if (!text || text->isEmpty()) co_return std::nullopt;
     const Json decoded = parseStored(*text);
     if (!decoded.is_object()) co_return std::nullopt;
     co_return CurrentUser::fromJson(decoded);
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (...) {
     co_return std::nullopt;
   }
 }
 
 QCoro::Task<void> AuthRepository::_writeTokens(SessionTokens tokens) {
-  co_await _store.write(kTokensKey, QString::fromStdString(tokens.toJson().dump()));
+  co_await _lifetime.guard(
+      _store.write(kTokensKey, QString::fromStdString(tokens.toJson().dump())));
 }
 
 QCoro::Task<void> AuthRepository::_writeUser(CurrentUser user) {
-  co_await _store.write(kUserKey, QString::fromStdString(user.toJson().dump()));
+  co_await _lifetime.guard(_store.write(kUserKey, QString::fromStdString(user.toJson().dump())));
 }
 
 QCoro::Task<void> AuthRepository::_clear() {
-  co_await _store.remove(kTokensKey);
-  co_await _store.remove(kUserKey);
+  co_await _lifetime.guard(_store.remove(kTokensKey));
+  co_await _lifetime.guard(_store.remove(kUserKey));
 }
 
 }  // namespace ferrowyn::ui

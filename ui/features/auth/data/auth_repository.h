@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "ui/core/async/lifetime.h"
 #include "ui/core/async/serial_queue.h"
 #include "ui/core/device/installation_identity.h"
 #include "ui/core/network/api_client.h"
@@ -16,7 +17,8 @@ namespace ferrowyn::ui {
 
 // The account calls that create, keep and end the signed-in session, and the session's two
 // store entries. Restore, sign-in, registration, sign-out and forgetting run one at a time in
-// call order; the session lives only in the store.
+// call order; the session lives only in the store. Operations still queued or running when the
+// repository is destroyed end with OperationCancelled.
 class AuthRepository {
  public:
   static inline const QString kTokensKey = QStringLiteral("auth_session_tokens");
@@ -58,8 +60,7 @@ class AuthRepository {
     HttpResponse response;
     SessionTokens tokens;
   };
-  QCoro::Task<std::optional<SignedInAnswer>> _sendSignedIn(ApiRequest request,
-                                                           SessionTokens tokens,
+  QCoro::Task<std::optional<SignedInAnswer>> _sendSignedIn(ApiRequest request, SessionTokens tokens,
                                                            QString refreshAction);
 
   ApiClient _api;
@@ -68,6 +69,8 @@ class AuthRepository {
   SerialQueue _queue;
   // Unparsable stored entries are reported once; the next restore clears them.
   bool _unreadableSessionReported = false;
+  // Awaits on the store and the identity, which outlive the repository.
+  Lifetime _lifetime;
 };
 
 }  // namespace ferrowyn::ui
