@@ -37,6 +37,12 @@ inline constexpr char32_t redeem = 0xE8B1;
 inline constexpr char32_t exitToApp = 0xE879;
 inline constexpr char32_t vpnKey = 0xE0DA;
 inline constexpr char32_t ticket = 0xE638;  // confirmation_number
+inline constexpr char32_t sailing = 0xE502;
+inline constexpr char32_t travelExplore = 0xE2DB;  // globe with a magnifier
+inline constexpr char32_t logout = 0xE9BA;
+inline constexpr char32_t shield = 0xE9E0;
+inline constexpr char32_t nightlightRound = 0xEF5E;  // crescent moon
+inline constexpr char32_t error = 0xE000;
 }  // namespace icons
 
 inline constexpr const char* kIconFontFamily = "Material Icons";
