@@ -50,7 +50,8 @@ class AppCompositionTest : public ::testing::Test {
 TEST_F(AppCompositionTest, StartsLanguageSessionAndAnalyticsFromOneRoot) {
   auto composition = compose(QStringLiteral("en"));
   AppComposition& app = *composition;
-  AppRoot root(std::move(composition));
+  auto rootOwner = std::make_unique<AppRoot>(std::move(composition));
+  AppRoot& root = *rootOwner;
   EXPECT_EQ(&root.composition(), &app);
   EXPECT_EQ(&app.messenger(), &messengers.app_end());
 
@@ -68,6 +69,11 @@ TEST_F(AppCompositionTest, StartsLanguageSessionAndAnalyticsFromOneRoot) {
   root.resize(1280, 720);
   QDir().mkpath(QStringLiteral(FERROWYN_SCREENSHOT_DIR));
   EXPECT_TRUE(root.grab().save(QStringLiteral(FERROWYN_SCREENSHOT_DIR "/app_root_en.png")));
+
+  // The analytics call still waits on the silent server: its cancellation runs on the next turn
+  // after the root goes, and only then is its frame freed.
+  rootOwner.reset();
+  testing::drainEvents();
 }
 
 TEST_F(AppCompositionTest, TheRootTearsDownPagesFirstAndWorkInFlightEndsCancelled) {
