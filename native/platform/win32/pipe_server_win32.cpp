@@ -8,6 +8,7 @@
 #include "native/platform/pipe_server.h"
 #include "native/platform/win32/pipe_io_win32.h"
 #include "native/platform/win32/scoped_handle_win32.h"
+#include "native/platform/win32/security_descriptor_win32.h"
 #include "native/platform/win32/wide_string_win32.h"
 
 namespace ferrowyn {
@@ -22,23 +23,6 @@ constexpr DWORD kInputBufferBytes = 880;
 constexpr DWORD kDefaultTimeoutMs = 1000;
 // How long a served client has to take the reply and close before it is disconnected.
 constexpr uint32_t kCloseGraceMs = 1000;
-
-class SecurityDescriptor {
- public:
-  explicit SecurityDescriptor(const wchar_t* sddl) {
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor_,
-                                                              nullptr)) {
-      descriptor_ = nullptr;
-    }
-  }
-  SecurityDescriptor(const SecurityDescriptor&) = delete;
-  SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
-  ~SecurityDescriptor() { LocalFree(descriptor_); }
-  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
-
- private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-};
 
 class Win32PipeServerConnection final : public PipeServerConnection {
  public:

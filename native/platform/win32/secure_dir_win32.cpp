@@ -6,6 +6,7 @@
 #include <string>
 
 #include "native/platform/secure_dir.h"
+#include "native/platform/win32/security_descriptor_win32.h"
 #include "native/platform/win32/wide_string_win32.h"
 
 namespace ferrowyn {
@@ -14,23 +15,6 @@ namespace {
 // Full access for LocalSystem and the Administrators only, inherited by everything inside;
 // nothing inherited from the parent.
 constexpr wchar_t kFolderSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-
-class SecurityDescriptor {
- public:
-  SecurityDescriptor() {
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSddl, SDDL_REVISION_1,
-                                                              &descriptor_, nullptr)) {
-      descriptor_ = nullptr;
-    }
-  }
-  SecurityDescriptor(const SecurityDescriptor&) = delete;
-  SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
-  ~SecurityDescriptor() { LocalFree(descriptor_); }
-  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
-
- private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-};
 
 bool OwnedBySystemOrAdministrators(const std::wstring& path) {
   PSID owner = nullptr;
@@ -64,7 +48,7 @@ OsStatus CheckAndReset(const std::wstring& path, const SecurityDescriptor& secur
 class Win32SecureDir final : public SecureDir {
  public:
   OsStatus CreateOrSecure(const std::string& path) override {
-    SecurityDescriptor security;
+    SecurityDescriptor security(kFolderSddl);
     if (security.get() == nullptr) return OsStatus::Fail(GetLastError());
     const std::wstring wide = Widen(path);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, security.get(), FALSE};
@@ -75,7 +59,7 @@ class Win32SecureDir final : public SecureDir {
   }
 
   OsStatus SecureExisting(const std::string& path) override {
-    SecurityDescriptor security;
+    SecurityDescriptor security(kFolderSddl);
     if (security.get() == nullptr) return OsStatus::Fail(GetLastError());
     const std::wstring wide = Widen(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
