@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace ferrowyn::ui {
+
+class AppLanguage;
+class AppLifecycle;
+class AuthController;
+class Clock;
+class CountriesRepository;
+class Navigator;
+class RedeemRepository;
+class RegionPreferenceStore;
+class SubscriptionRepository;
+class Ticker;
+class VpnPlatform;
+class VpnRepository;
+
+// Makes the connection bridge; called once by the home flow, on first use.
+using VpnPlatformFactory = std::function<std::unique_ptr<VpnPlatform>()>;
+
+// What the router hands the signed-in home flow. The repositories and the store belong to the
+// router and outlive the flow; the rest belongs to the composition root.
+struct HomeFlowDependencies {
+  AuthController& auth;
+  CountriesRepository& countries;
+  SubscriptionRepository& subscriptions;
+  RedeemRepository& redeem;
+  RegionPreferenceStore& regions;
+  VpnRepository& vpn;
+  VpnPlatformFactory platformFactory;
+
+  AppLanguage& language;
+  Ticker& ticker;
+  Clock& clock;
+  AppLifecycle& lifecycle;
+  // The router's navigator: pages pushed over the flow (payment, orders, referrals, devices,
+  // password reset) go here.
+  Navigator& navigator;
+};
+
+// Builds the home flow's root widget; the router calls it whenever the home route is shown.
+using HomeFlowFactory = std::function<QWidget*(HomeFlowDependencies dependencies)>;
+
+}  // namespace ferrowyn::ui
