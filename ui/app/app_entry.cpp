@@ -1,13 +1,27 @@
-// The UI application's entry point, called by the runner once its QApplication exists: it sets
-// the look, builds the composition root, starts it and hands back the root widget that owns it.
+// The UI application's entry point, called by the runner once its QApplication exists: it builds
+// the composition root on the runner's messenger and the root view that owns it, starts the
+// start-up sequence and hands back the root view.
 #include <QApplication>
+#include <QLabel>
 #include <memory>
 
 #include "ferrowyn_ui_app_export.h"
 #include "native/embedding/ui_app_entry.h"
+#include "ui/app/app.h"
 #include "ui/app/app_composition.h"
-#include "ui/app/app_root.h"
+#include "ui/core/async/detach.h"
 #include "ui/shared/theme/app_theme.h"
+
+namespace {
+
+// Stands in for the signed-in home flow until it joins the build.
+QWidget* placeholderHomeFlow(ferrowyn::ui::HomeFlowDependencies) {
+  auto* page = new QLabel(QStringLiteral("home"));
+  page->setAlignment(Qt::AlignCenter);
+  return page;
+}
+
+}  // namespace
 
 extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(
     const ferrowyn::UiAppStartInfo* info) {
@@ -17,9 +31,8 @@ extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(
   if (app == nullptr) return nullptr;
   if (info->assets_folder != nullptr)
     ferrowyn::ui::loadAppFonts(QString::fromUtf8(info->assets_folder));
-  ferrowyn::ui::applyAppTheme(*app);
-  auto* root =
-      new ferrowyn::ui::AppRoot(ferrowyn::ui::AppComposition::createDefault(*info->messenger));
-  root->composition().start();
+  auto* root = new ferrowyn::ui::App(ferrowyn::ui::AppComposition::createDefault(*info->messenger),
+                                     ferrowyn::ui::AppSettings::fromBuild(placeholderHomeFlow));
+  ferrowyn::ui::detach(root->bootstrap());
   return root;
 }
