@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 namespace ferrowyn::ui {
 
+class Analytics;
 class AppLanguage;
 class AppLifecycle;
 class AuthController;
 class Clock;
 class CountriesRepository;
+class InstallationIdentity;
 class Navigator;
 class RedeemRepository;
 class RegionPreferenceStore;
@@ -40,6 +43,11 @@ struct HomeFlowDependencies {
   // The router's navigator: pages pushed over the flow (payment, orders, referrals, devices,
   // password reset) go here.
   Navigator& navigator;
+  // Sent with every connection controller's profile request and events.
+  InstallationIdentity& identity;
+  Analytics& analytics;
+  // For the pages the flow builds itself (the password reset of the account page's form).
+  QString apiBaseUrl;
 };
 
 // Builds the home flow's root widget; the router calls it whenever the home route is shown.
