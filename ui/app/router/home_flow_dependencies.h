@@ -19,11 +19,12 @@ class RedeemRepository;
 class RegionPreferenceStore;
 class SubscriptionRepository;
 class Ticker;
-class VpnPlatform;
 class VpnRepository;
+class WindowsVpnPlatform;
 
-// Makes the connection bridge; called once by the home flow, on first use.
-using VpnPlatformFactory = std::function<std::unique_ptr<VpnPlatform>()>;
+// Makes the connection bridge (createDefaultVpnPlatform on the messenger and the store); called
+// once by the home flow, on first use.
+using VpnPlatformFactory = std::function<std::unique_ptr<WindowsVpnPlatform>()>;
 
 // What the router hands the signed-in home flow. The repositories and the store belong to the
 // router and outlive the flow; the rest belongs to the composition root.
