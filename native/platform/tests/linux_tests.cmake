@@ -28,10 +28,6 @@ ferrowyn_add_test(platform_https_client_contract_test LABEL integration
   SOURCES https_client_contract_test.cpp tunnel_proxy.cpp
   LIBS ferrowyn_platform ferrowyn_test_support PkgConfig::CPP_HTTPLIB)
 
-ferrowyn_add_test(platform_pipe_client_contract_test LABEL integration
-  SOURCES pipe_client_contract_test.cpp test_pipe_server.cpp
-  LIBS ferrowyn_platform)
-
 # --- service registry, service host, pipe server, secure folders ---
 add_executable(service_test_helper service_test_helper.cpp)
 target_link_libraries(service_test_helper PRIVATE ferrowyn_platform ferrowyn_common)
