@@ -46,7 +46,7 @@ class AuthenticatedHomeFlow final : public QWidget {
   VpnController* controller() const { return _controller; }
   WindowsVpnPlatform& platform() { return *_vpnPlatform; }
   WindowsDesktopShell* shell() const { return _shell; }
-  // The page of the current step (the shell may show it over a backdrop).
+  // The page the shell shows for the current step.
   QWidget* page() const { return _page; }
   TunnelState homeTunnelState() const { return _homeTunnelState(); }
   bool isQuickConnectBusy() const { return _isQuickConnectBusy(); }
@@ -116,8 +116,6 @@ class AuthenticatedHomeFlow final : public QWidget {
   // ---- drawing (home_flow_drawing.cpp) ----
   void _redraw();
   QWidget* _buildPage();
-  // The page over the still landscape, for pages that draw none of their own.
-  QWidget* _overLandscape(QWidget* page);
   void _updatePage();
 
   HomeFlowDependencies _deps;

@@ -1,7 +1,5 @@
 // What the flow shows: the shell's fields and the page of the current step. A new step gets a
 // new page; otherwise the page shown takes the new values.
-#include <QStackedLayout>
-
 #include "ui/app/home_flow/authenticated_home_flow.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/features/account/presentation/account_screen.h"
@@ -12,7 +10,7 @@
 #include "ui/features/subscriptions/presentation/subscription_screen.h"
 #include "ui/features/vpn/platform/vpn_platform.h"
 #include "ui/features/vpn/presentation/vpn_controller.h"
-#include "ui/shared/background/shanshui_background.h"
+#include "ui/shared/background/landscape_backdrop.h"
 #include "ui/shared/shell/windows_desktop_shell.h"
 
 namespace ferrowyn::ui {
@@ -80,9 +78,10 @@ void AuthenticatedHomeFlow::_redraw() {
   if (_shownStep != _state.step) {
     _shownStep = _state.step;
     _page = _buildPage();
-    const bool drawsLandscape = _state.step == HomeFlowStep::countries ||
-                                _state.step == HomeFlowStep::countrySelection;
-    _shell->setPage(drawsLandscape ? _page.data() : _overLandscape(_page));
+    // The home page and the country selection draw their own landscape.
+    if (_state.step != HomeFlowStep::countries && _state.step != HomeFlowStep::countrySelection)
+      addLandscapeBackdrop(*_page, _deps.ticker);
+    _shell->setPage(_page);
   } else {
     _updatePage();
   }
@@ -148,16 +147,6 @@ QWidget* AuthenticatedHomeFlow::_buildPage() {
     }
   }
   return nullptr;
-}
-
-QWidget* AuthenticatedHomeFlow::_overLandscape(QWidget* page) {
-  auto* frame = new QWidget;
-  auto* layers = new QStackedLayout(frame);
-  layers->setStackingMode(QStackedLayout::StackAll);
-  layers->addWidget(page);
-  layers->addWidget(new ShanshuiBackground(_deps.ticker, false, frame));
-  page->raise();
-  return frame;
 }
 
 void AuthenticatedHomeFlow::_updatePage() {
