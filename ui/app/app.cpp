@@ -11,6 +11,7 @@
 #include "ui/core/network/http_client.h"
 #include "ui/core/localization/translate.h"
 #include "ui/features/updates/presentation/update_gate.h"
+#include "ui/shared/background/landscape_backdrop.h"
 #include "ui/shared/background/shanshui_background.h"
 #include "ui/shared/navigation/navigator.h"
 #include "ui/shared/theme/app_theme.h"
@@ -31,7 +32,7 @@ App::App(std::unique_ptr<AppComposition> composition, AppSettings settings, QWid
     : QWidget(parent),
       _composition(std::move(composition)),
       _settings(std::move(settings)),
-      _background(new ShanshuiBackground(_composition->ticker(), false, this)) {
+      _background(addLandscapeBackdrop(*this, _composition->ticker())) {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) applyAppTheme(*app);
   connect(&_composition->language(), &AppLanguage::changed, this, &App::_applyLanguage);
   _applyLanguage();
@@ -103,7 +104,6 @@ void App::paintEvent(QPaintEvent*) {
 
 void App::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  _background->setGeometry(rect());
   if (_gate) _gate->setGeometry(rect());
 }
 

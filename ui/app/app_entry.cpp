@@ -2,26 +2,15 @@
 // the composition root on the runner's messenger and the root view that owns it, starts the
 // start-up sequence and hands back the root view.
 #include <QApplication>
-#include <QLabel>
 #include <memory>
 
 #include "ferrowyn_ui_app_export.h"
 #include "native/embedding/ui_app_entry.h"
 #include "ui/app/app.h"
 #include "ui/app/app_composition.h"
+#include "ui/app/home_flow/authenticated_home_flow.h"
 #include "ui/core/async/detach.h"
 #include "ui/shared/theme/app_theme.h"
-
-namespace {
-
-// Stands in for the signed-in home flow until it joins the build.
-QWidget* placeholderHomeFlow(ferrowyn::ui::HomeFlowDependencies) {
-  auto* page = new QLabel(QStringLiteral("home"));
-  page->setAlignment(Qt::AlignCenter);
-  return page;
-}
-
-}  // namespace
 
 extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(
     const ferrowyn::UiAppStartInfo* info) {
@@ -31,8 +20,11 @@ extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(
   if (app == nullptr) return nullptr;
   if (info->assets_folder != nullptr)
     ferrowyn::ui::loadAppFonts(QString::fromUtf8(info->assets_folder));
-  auto* root = new ferrowyn::ui::App(ferrowyn::ui::AppComposition::createDefault(*info->messenger),
-                                     ferrowyn::ui::AppSettings::fromBuild(placeholderHomeFlow));
-  ferrowyn::ui::detach(root->bootstrap());
+  namespace ui = ferrowyn::ui;
+  auto* root = new ui::App(ui::AppComposition::createDefault(*info->messenger),
+                           ui::AppSettings::fromBuild([](ui::HomeFlowDependencies dependencies) {
+                             return ui::createAuthenticatedHomeFlow(std::move(dependencies));
+                           }));
+  ui::detach(root->bootstrap());
   return root;
 }
