@@ -103,6 +103,33 @@ TEST_F(QuickConnectTest, ATunnelFromAnEarlierRunIsShownAndDisconnectedThroughThe
   EXPECT_FALSE(f.state().disconnecting);
 }
 
+TEST_F(QuickConnectTest, AFailedDisconnectFromTheOrbIsShownAndNothingIsForgotten) {
+  for (const bool withController : {true, false}) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    if (!withController) fixture.runner.reportState(vpn_channel::kStateConnected);
+    AuthenticatedHomeFlow& f = fixture.open();
+    if (withController) {
+      fixture.tapOrb();
+      fixture.runCountdown();
+      ASSERT_TRUE(fixture.waitForQuickConnectEnd());
+    }
+    ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
+    fixture.runner.queue(testing::method::kDisconnectTunnel,
+                         RunnerAnswer::fail("proxy_restore_failed", "settings changed"));
+    fixture.tapOrb();
+    ASSERT_TRUE(pumpUntil([&] { return !fixture.messages.filter(kFailurePrefix).isEmpty(); }))
+        << withController;
+    EXPECT_TRUE(fixture.messages.filter(kFailurePrefix)
+                    .front()
+                    .startsWith(kFailurePrefix + QStringLiteral("proxy_restore_failed）")))
+        << fixture.messages.join('\n').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return !f.state().disconnecting; }));
+    EXPECT_EQ(f.controller() != nullptr, withController);
+  }
+}
+
 TEST_F(QuickConnectTest, TheGuardsSendTheUserToTheAccountPage) {
   struct Case {
     const char* name;
