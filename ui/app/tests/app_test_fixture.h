@@ -57,6 +57,14 @@ class AppTestBase : public AuthTestBase {
                      [this] { shown.push_back(current()); });
   }
 
+  // Work still waiting when the root goes (start-up events, a fetch) ends cancelled on the next
+  // turns; let it end before the process does.
+  void TearDown() override {
+    app.reset();
+    drainEvents();
+    AuthTestBase::TearDown();
+  }
+
   AppRouterDelegate& delegate() { return app->router()->routerDelegate(); }
   AuthController& auth() { return app->composition().auth(); }
   AppRoute current() { return delegate().currentPath().route; }
