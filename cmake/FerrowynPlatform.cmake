@@ -9,5 +9,5 @@ else()
   set(FERROWYN_PLATFORM linux)
   set(FERROWYN_PLATFORM_MODULES
     native/platform native/channel native/engine native/embedding native/runner native/service
-    tools/mihomo-standin tools/provider-devserver ui bench)
+    tools/mihomo-standin tools/provider-devserver ui bench tests/e2e)
 endif()

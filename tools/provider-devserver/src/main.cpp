@@ -14,6 +14,7 @@
 #include "tools/provider-devserver/src/api/routes.h"
 #include "tools/provider-devserver/src/command_line.h"
 #include "tools/provider-devserver/src/control/control_routes.h"
+#include "tools/provider-devserver/src/exclusive_listener.h"
 #include "tools/provider-devserver/src/probe/probe_server.h"
 #include "tools/provider-devserver/src/store/default_fixture.h"
 #include "tools/provider-devserver/src/store/fixture.h"
@@ -33,7 +34,8 @@ int Fail(const std::string& message) {
   return kExitFailure;
 }
 
-// Writes ca.pem into dir (made when missing, or a fresh temporary folder when empty).
+// Writes ca.pem into dir (made when missing, or a fresh temporary folder when empty). The file
+// is replaced in one step, so a client never reads half a certificate.
 std::optional<std::filesystem::path> WriteCaFile(const std::string& dir, const std::string& pem,
                                                  bool& made_temp_dir, std::string& error) {
   namespace fs = std::filesystem;
@@ -52,10 +54,15 @@ std::optional<std::filesystem::path> WriteCaFile(const std::string& dir, const s
     folder = fs::absolute(dir, ec);
   }
   fs::path file = folder / "ca.pem";
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  fs::path temporary = folder / ("ca.pem." + std::to_string(::getpid()));
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   out << pem;
   out.close();
-  if (!out) {
+  std::error_code renamed;
+  if (out) fs::rename(temporary, file, renamed);
+  if (!out || renamed) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
     error = "cannot write " + file.string();
     return std::nullopt;
   }
@@ -99,14 +106,12 @@ int main(int argc, char** argv) {
 
   auto certificates = MakeTestCertificates(error);
   if (!certificates) return Fail(error);
-  bool made_temp_dir = false;
-  auto ca_file = WriteCaFile(options->ca_dir, certificates->ca_pem, made_temp_dir, error);
-  if (!ca_file) return Fail(error);
 
   std::atomic<bool> stopping{false};
   RequestLog log;
   RouteScripts scripts;
   httplib::Server server;
+  ListenExclusively(server);
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server.set_keep_alive_timeout(2);
   server.set_payload_max_length(kMaxBodyBytes);
@@ -130,6 +135,11 @@ int main(int argc, char** argv) {
   int probe_port = probe.Bind(options->probe_port);
   if (probe_port <= 0)
     return Fail("cannot listen on 127.0.0.1:" + std::to_string(options->probe_port));
+  // Only a server that holds its ports replaces the CA file: a second start on the same ports
+  // must not swap the CA under the server that is running.
+  bool made_temp_dir = false;
+  auto ca_file = WriteCaFile(options->ca_dir, certificates->ca_pem, made_temp_dir, error);
+  if (!ca_file) return Fail(error);
 
   std::thread api_thread([&server] { server.listen_after_bind(); });
   std::thread probe_thread([&probe] { probe.ListenAfterBind(); });

@@ -226,5 +226,33 @@ TEST(DevServerProbeTest, EachStartHasItsOwnCa) {
   EXPECT_FALSE(ProbeOverTls(second.probe_port(), first.ca_file(), "127.0.0.1").handshake_ok);
 }
 
+// Run scripts use fixed ports and keep the CA in one fixed folder: a second start on a port the
+// first holds fails (rather than sharing the port) and leaves the running server's CA file as it
+// was.
+TEST(DevServerProbeTest, AStartOnATakenPortFailsAndKeepsTheRunningServersCa) {
+  const fs::path dir = fs::temp_directory_path() / ("devserver-ca-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  DevServerProcess::Options options;
+  options.extra_args = {"--ca-dir", dir.string()};
+  DevServerProcess running(options);
+  ASSERT_TRUE(running.ok()) << running.error();
+  ASSERT_EQ(running.ca_file(), (dir / "ca.pem").string());
+
+  const std::string api = std::to_string(running.port());
+  const std::string probe = std::to_string(running.probe_port());
+  for (const auto& [port, probe_port] :
+       {std::pair{api, std::string("0")}, std::pair{std::string("0"), probe}}) {
+    RunResult second =
+        RunToExit({"--port", port, "--probe-port", probe_port, "--ca-dir", dir.string()});
+    EXPECT_EQ(second.exit_code, 1) << port << " " << probe_port << ": " << second.stderr_text;
+    EXPECT_NE(second.stderr_text.find("cannot listen"), std::string::npos) << second.stderr_text;
+  }
+  EXPECT_TRUE(ProbeOverTls(running.probe_port(), running.ca_file(), "127.0.0.1").handshake_ok);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+      << "no temporary file is left beside ca.pem";
+  running.Stop();
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace ferrowyn::devserver_testing

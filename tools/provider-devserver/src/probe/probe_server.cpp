@@ -2,11 +2,14 @@
 
 #include <httplib.h>
 
+#include "tools/provider-devserver/src/exclusive_listener.h"
+
 namespace ferrowyn::devserver {
 
 ProbeServer::ProbeServer(const TestCertificates& certificates)
     : server_(std::make_unique<httplib::SSLServer>(certificates.server_cert.get(),
                                                    certificates.server_key.get())) {
+  ListenExclusively(*server_);
   server_->Get("/generate_204",
                [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 }

@@ -13,6 +13,7 @@
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/features/account/presentation/account_rules.h"
+#include "ui/features/updates/presentation/update_version_panel.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
 #include "ui/shared/overlay/snack_bar.h"
@@ -164,7 +165,8 @@ class MenuItem : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || underMouse() || hasFocus()) {
+    if (!isEnabled()) painter.setOpacity(0.38);
+    if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
       painter.fillRect(rect(), QColor(0x2F, 0x3E, 0x3A, isDown() ? 24 : 12));
     }
     painter.setFont(iconFont(22));
@@ -513,6 +515,8 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
       _dividers.push_back(divider);
     }
     auto* row = new MenuItem(item.icon, item.color, menu);
+    // A row whose page is not wired shows disabled.
+    row->setEnabled(static_cast<bool>(item.tap));
     connect(row, &QAbstractButton::clicked, this, [tap = item.tap] {
       if (tap) tap();
     });
@@ -547,8 +551,9 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
   });
   renewRow->addWidget(_renew);
   page->addWidget(_renewRow);
-  // The version panel goes here, between 18 and 12 of space, once it exists.
   page->addSpacing(18);
+  _versionPanel = new UpdateVersionPanel(_language, this);
+  page->addWidget(_versionPanel, 0, Qt::AlignHCenter);
   page->addSpacing(12);
 
   connect(&_language, &AppLanguage::changed, this, &AccountScreen::_retranslate);

@@ -1,0 +1,180 @@
+"""The client's accessibility tree through AT-SPI (Debian's python3-pyatspi).
+
+Import this only after the accessibility bus runs and DISPLAY names the virtual X server.
+"""
+
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+import pyatspi  # noqa: E402
+
+from ferrowyn_desktop import StepFailed, wait_until  # noqa: E402
+
+
+def _fresh(accessible):
+    # The client's tree changes under us; read it anew instead of from a cache.
+    accessible.clear_cache()
+    return accessible
+
+
+def application(pid, timeout=60):
+    """The accessible application of the process pid."""
+    def find():
+        desktop = _fresh(pyatspi.Registry.getDesktop(0))
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.get_process_id() == pid:
+                return app
+        return None
+    return wait_until(find, f"the accessible application of process {pid}", timeout)
+
+
+def role_of(accessible):
+    return accessible.getRoleName()
+
+
+def name_of(accessible):
+    return accessible.name or ""
+
+
+def showing(accessible):
+    states = accessible.getState()
+    return states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)
+
+
+def enabled(accessible):
+    return accessible.getState().contains(pyatspi.STATE_SENSITIVE)
+
+
+def walk(root, only_showing=True, limit=20000):
+    """Every accessible below root, depth first; hidden branches are skipped when only_showing."""
+    stack = [_fresh(root)]
+    seen = 0
+    while stack and seen < limit:
+        node = stack.pop()
+        seen += 1
+        yield node
+        try:
+            count = node.childCount
+        except GLib.Error:
+            continue
+        children = []
+        for index in range(count):
+            try:
+                child = node.getChildAtIndex(index)
+            except GLib.Error:
+                continue
+            if child is None:
+                continue
+            _fresh(child)
+            if only_showing and not showing(child):
+                continue
+            children.append(child)
+        stack.extend(reversed(children))
+
+
+def find_all(root, role=None, name=None, name_prefix=None, only_showing=True):
+    found = []
+    for node in walk(root, only_showing):
+        try:
+            if role is not None and role_of(node) != role:
+                continue
+            text = name_of(node)
+            if name is not None and text != name:
+                continue
+            if name_prefix is not None and not text.startswith(name_prefix):
+                continue
+        except GLib.Error:
+            continue
+        found.append(node)
+    return found
+
+
+def find(root, role=None, name=None, name_prefix=None):
+    nodes = find_all(root, role, name, name_prefix)
+    return nodes[0] if nodes else None
+
+
+def wait_for(root, what, role=None, name=None, name_prefix=None, timeout=60):
+    return wait_until(lambda: find(root, role, name, name_prefix), what, timeout)
+
+
+def texts(root):
+    """The names of everything showing (for messages when a wait fails)."""
+    names = []
+    for node in walk(root):
+        try:
+            if node.name:
+                names.append(f"{role_of(node)}:{node.name}")
+        except GLib.Error:
+            pass
+    return names
+
+
+def press(accessible):
+    action = accessible.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    for preferred in ("Press", "press", "click", "activate", "Toggle"):
+        if preferred in names:
+            action.doAction(names.index(preferred))
+            return
+    if not names:
+        raise StepFailed(f"{role_of(accessible)} {name_of(accessible)!r} has no action")
+    action.doAction(0)
+
+
+def type_into(accessible, text):
+    editable = accessible.queryEditableText()
+    editable.setTextContents(text)
+
+
+def text_of(accessible):
+    content = accessible.queryText()
+    return content.getText(0, content.characterCount)
+
+
+def description_of(accessible):
+    return _fresh(accessible).description or ""
+
+
+class FocusWatch:
+    """Remembers the accessible objects that take the keyboard focus (popup menus are not
+    children of the application, so their items are only met this way)."""
+
+    def __init__(self):
+        self.focused = []
+        self._listener = self._on_event
+        pyatspi.Registry.registerEventListener(self._listener, "object:state-changed:focused")
+
+    def _on_event(self, event):
+        if event.detail1 == 1:
+            self.focused.append(event.source)
+
+    def pump(self, seconds=0.05):
+        context = GLib.MainContext.default()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            while context.pending():
+                context.iteration(False)
+            time.sleep(0.01)
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self._listener, "object:state-changed:focused")
+
+    def latest(self, role=None):
+        self.pump()
+        for accessible in reversed(self.focused):
+            try:
+                if role is None or role_of(accessible) == role:
+                    return accessible
+            except GLib.Error:
+                continue
+        return None
+
+
+__all__ = ["Atspi", "application", "find", "find_all", "wait_for", "press", "type_into",
+           "text_of", "description_of", "texts", "enabled", "showing", "FocusWatch"]

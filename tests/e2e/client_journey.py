@@ -1,0 +1,201 @@
+"""A user's journey through the real client, step by step, with a screenshot of each step.
+
+    client_journey.py --bin BUILD/bin --out FOLDER --probe-port N --probe-ca-dir DIR [--until STEP]
+
+Run it through run_on_private_desktop.sh. The exit code is 0 when every step passed; a failed
+step names what it waited for, lists what the window showed and leaves a screenshot.
+"""
+
+import argparse
+import contextlib
+import pathlib
+import shutil
+import sys
+import tempfile
+import traceback
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+
+from ferrowyn_desktop import (Desktop, StepFailed, read_internet_settings,  # noqa: E402
+                              wait_until, write_internet_settings)
+
+WINDOW_TITLE = "Ferrowyn VPN"
+# What the user had before the client touched anything; it must come back after a disconnect.
+USERS_OWN_SETTINGS = {"ProxyEnable": 1, "ProxyServer": "10.20.30.40:3128",
+                      "AutoConfigURL": "http://wpad.example.test/proxy.pac"}
+TRAY_ZH = ["打开澜帆", "连接", "断开连接", "退出"]
+
+
+class Journey:
+    def __init__(self, desktop, a11y):
+        self.desktop = desktop
+        self.a11y = a11y
+        self.client = None
+        self.app = None
+        self.focus = a11y.FocusWatch()
+
+    # --- helpers -------------------------------------------------------------------------------
+    def window(self):
+        return self.a11y.find(self.app, role="filler", name=WINDOW_TITLE) or \
+            self.a11y.find(self.app, role="frame", name=WINDOW_TITLE)
+
+    def showing_texts(self):
+        return self.a11y.texts(self.app) if self.app is not None else []
+
+    def open_tray_menu(self):
+        """Opens the tray icon's menu and returns its items as (name, enabled, accessible)."""
+        desktop = self.desktop
+        icon = wait_until(lambda: desktop.tray_icon_window(self.client.pid),
+                          "the client's icon in the tray host")
+        for _ in range(10):
+            self.focus.focused.clear()
+            desktop.right_click(icon)
+            with contextlib.suppress(StepFailed):
+                # The first Down gives the first enabled item the focus.
+                def first_item():
+                    desktop.key("Down")
+                    return self.focus.latest("menu item")
+                item = wait_until(first_item, "the tray menu", timeout=3, interval=0.3)
+                menu = item.parent
+                items = []
+                for index in range(menu.childCount):
+                    child = menu.getChildAtIndex(index)
+                    if child.getRoleName() == "menu item":
+                        items.append((child.name, self.a11y.enabled(child), child))
+                return items
+            desktop.key("Escape")
+        raise StepFailed("the tray menu never opened")
+
+    def tray_menu_texts(self, screenshot=None):
+        items = self.open_tray_menu()
+        if screenshot:
+            self.desktop.screenshot(screenshot)
+        self.desktop.key("Escape")
+        return items
+
+    def choose_in_tray(self, name):
+        """Opens the tray menu and chooses the item name with the keyboard."""
+        items = self.open_tray_menu()
+        entry = next((item for item in items if item[0] == name), None)
+        if entry is None or not entry[1]:
+            self.desktop.key("Escape")
+            raise StepFailed(f"tray item {name!r} is not offered enabled: {[i[:2] for i in items]}")
+        for _ in range(len(items) + 2):
+            focused = self.focus.latest("menu item")
+            if focused is not None and focused.name == name:
+                self.desktop.key("Return")
+                return
+            self.desktop.key("Down")
+            self.focus.pump(0.2)
+        self.desktop.key("Escape")
+        raise StepFailed(f"the keyboard never reached tray item {name!r}")
+
+    # --- steps ---------------------------------------------------------------------------------
+    def start(self):
+        self.client = self.desktop.start_client()
+        self.app = self.a11y.application(self.client.pid)
+        wait_until(self.desktop.window_visible, "the client's window on the display")
+        wait_until(self.window, "the window in the accessibility tree")
+
+    def tray_menu_in_chinese(self):
+        items = self.tray_menu_texts(screenshot="tray-menu")
+        names = [item[0] for item in items]
+        if names != TRAY_ZH:
+            raise StepFailed(f"tray menu reads {names}, expected {TRAY_ZH}")
+
+    def second_start_shows_the_first_window(self):
+        desktop = self.desktop
+        window = desktop.xdotool("search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$").split()[0]
+        desktop.request_close(window)
+        wait_until(lambda: not desktop.window_visible(), "the window to hide into the tray")
+        if self.client.poll() is not None:
+            raise StepFailed("closing the window ended the client although a tray host runs")
+        second = desktop.start_client(name="oarlight-second")
+        wait_until(lambda: second.poll() is not None, "the second start to end")
+        if second.returncode != 0:
+            raise StepFailed(f"the second start ended with exit code {second.returncode}")
+        wait_until(desktop.window_visible, "the first window to show again")
+        if self.client.poll() is not None:
+            raise StepFailed("the first client ended")
+
+    def quit_from_tray(self):
+        self.choose_in_tray("退出")
+        wait_until(lambda: self.client.poll() is not None, "the client to end after 退出")
+        if self.client.returncode != 0:
+            raise StepFailed(f"the client ended with exit code {self.client.returncode}")
+        settings = read_internet_settings(self.desktop.registry_folder)
+        if settings != USERS_OWN_SETTINGS:
+            raise StepFailed(f"the user's Internet Settings are {settings}, expected {USERS_OWN_SETTINGS}")
+
+
+STEPS = [
+    ("start", Journey.start),
+    ("tray-menu", Journey.tray_menu_in_chinese),
+    ("second-start", Journey.second_start_shows_the_first_window),
+    ("quit", Journey.quit_from_tray),
+]
+
+
+def run(arguments):
+    out = pathlib.Path(arguments.out)
+    if out.exists():
+        shutil.rmtree(out)
+    out.mkdir(parents=True)
+    state = pathlib.Path(arguments.state) if arguments.state else \
+        pathlib.Path(tempfile.mkdtemp(prefix="ferrowyn-e2e-state-"))
+    desktop = Desktop(arguments.bin, out, state, arguments.probe_port, arguments.probe_ca_dir)
+    failed = None
+    try:
+        desktop.start()
+        write_internet_settings(desktop.registry_folder, USERS_OWN_SETTINGS)
+        import accessibility as a11y  # needs the display and the accessibility bus
+        journey = Journey(desktop, a11y)
+        for name, step in STEPS:
+            print(f"step {name} ...", flush=True)
+            try:
+                step(journey)
+            except Exception as error:
+                failed = f"step {name} failed: {error}"
+                print(failed, flush=True)
+                if not isinstance(error, StepFailed):
+                    traceback.print_exc()
+                with contextlib.suppress(Exception):
+                    print("the window showed:", journey.showing_texts(), flush=True)
+                with contextlib.suppress(Exception):
+                    desktop.screenshot(f"{name}-failed")
+                break
+            shots = desktop.shots
+            if desktop.window_visible():
+                desktop.screenshot(name)
+            for path in sorted(out.glob("*.png"))[shots:]:
+                print(f"  screenshot {path}", flush=True)
+            if name == arguments.until:
+                break
+    except StepFailed as error:
+        failed = f"the desktop did not start: {error}"
+        print(failed, flush=True)
+    finally:
+        left = desktop.end()
+        if not arguments.state:
+            shutil.rmtree(state, ignore_errors=True)
+    if left:
+        failed = failed or "processes outlived the journey"
+        print("ended processes left behind:", left, flush=True)
+    print(failed or "journey passed", flush=True)
+    return 1 if failed else 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True, help="build folder with oarlight, its data/, the "
+                        "provider server and the mihomo stand-in")
+    parser.add_argument("--out", required=True, help="screenshots and logs")
+    parser.add_argument("--probe-port", type=int, required=True)
+    parser.add_argument("--probe-ca-dir", required=True)
+    parser.add_argument("--state", help="keep the client's folders here (default: a temporary one)")
+    parser.add_argument("--until", help="stop after this step")
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
