@@ -377,6 +377,50 @@ TEST_F(QuickConnectTest, TunnelStoppedFromTheTrayEndsAutoReconnect) {
   EXPECT_EQ(calls(testing::method::kConnectReality), 1);
 }
 
+// A store whose reads wait until the test opens it.
+class GatedStore final : public SecureStore {
+ public:
+  explicit GatedStore(SecureStore& inner) : _inner(inner) {}
+  QCoro::Task<std::optional<QString>> read(QString key) override {
+    if (!_open) {
+      Completer<void> gate;
+      _gates.push_back(gate);
+      co_await gate.wait();
+    }
+    co_return co_await _inner.read(std::move(key));
+  }
+  QCoro::Task<void> write(QString key, QString value) override {
+    return _inner.write(std::move(key), std::move(value));
+  }
+  QCoro::Task<void> remove(QString key) override { return _inner.remove(std::move(key)); }
+  void open() {
+    _open = true;
+    for (Completer<void>& gate : _gates) gate.complete();
+    _gates.clear();
+  }
+
+ private:
+  SecureStore& _inner;
+  bool _open = false;
+  std::vector<Completer<void>> _gates;
+};
+
+TEST_F(QuickConnectTest, TheModesWaitForTheirStoredValues) {
+  signIn();
+  GatedStore slow(store);
+  HomeFlowDependencies deps = dependencies();
+  deps.platformFactory = [&] { return createDefaultVpnPlatform(runner.appEnd(), slow); };
+  AuthenticatedHomeFlow f(deps);
+  drainEvents();
+  EXPECT_FALSE(f.state().preferencesLoaded);
+  EXPECT_FALSE(f.shell()->fields().onRoutingModeChanged);
+  EXPECT_FALSE(f.shell()->fields().onCaptureModeChanged);
+  slow.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.state().preferencesLoaded; }));
+  EXPECT_TRUE(f.shell()->fields().onRoutingModeChanged);
+  EXPECT_TRUE(f.shell()->fields().onCaptureModeChanged);
+}
+
 TEST_F(QuickConnectTest, ModeControlsFollowTheFlowAndReportRefusals) {
   signIn();
   AuthenticatedHomeFlow& f = open();
