@@ -21,9 +21,13 @@ def _fresh(accessible):
     return accessible
 
 
-def application(pid, timeout=60):
-    """The accessible application of the process pid."""
+def application(process, timeout=60):
+    """The accessible application of a started process (subprocess.Popen)."""
+    pid = process.pid
+
     def find():
+        if process.poll() is not None:
+            raise StepFailed(f"process {pid} ended with exit code {process.returncode}")
         desktop = _fresh(pyatspi.Registry.getDesktop(0))
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)
@@ -122,9 +126,8 @@ def press(accessible):
         if preferred in names:
             action.doAction(names.index(preferred))
             return
-    if not names:
-        raise StepFailed(f"{role_of(accessible)} {name_of(accessible)!r} has no action")
-    action.doAction(0)
+    raise StepFailed(f"{role_of(accessible)} {name_of(accessible)!r} cannot be pressed now "
+                     f"(its actions: {names})")
 
 
 def type_into(accessible, text):

@@ -16,14 +16,15 @@ import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
-from ferrowyn_desktop import (Desktop, StepFailed, read_internet_settings,  # noqa: E402
-                              wait_until, write_internet_settings)
+from ferrowyn_desktop import (Desktop, StepFailed, get_through_proxy,  # noqa: E402
+                              read_internet_settings, wait_until, write_internet_settings)
 
 WINDOW_TITLE = "Ferrowyn VPN"
 # What the user had before the client touched anything; it must come back after a disconnect.
 USERS_OWN_SETTINGS = {"ProxyEnable": 1, "ProxyServer": "10.20.30.40:3128",
                       "AutoConfigURL": "http://wpad.example.test/proxy.pac"}
 TRAY_ZH = ["打开澜帆", "连接", "断开连接", "退出"]
+DEMO_EMAIL, DEMO_PASSWORD = "demo@ferrowyn.test", "FerrowynDemo1"
 
 
 class Journey:
@@ -33,8 +34,21 @@ class Journey:
         self.client = None
         self.app = None
         self.focus = a11y.FocusWatch()
+        self.orb_name, self.idle_value = "澜帆连接", "开启澜帆"
+        self.busy_value, self.connected_value = "起航中", "已抵彼岸"
 
     # --- helpers -------------------------------------------------------------------------------
+    def check_alive(self):
+        if self.client is not None and self.client.poll() is not None:
+            raise StepFailed(f"the client ended with exit code {self.client.returncode}")
+
+    def wait_for(self, what, role=None, name=None, name_prefix=None, timeout=60):
+        """An accessible object showing in the client's window; fails at once if the client ends."""
+        def find():
+            self.check_alive()
+            return self.a11y.find(self.app, role, name, name_prefix)
+        return wait_until(find, what, timeout)
+
     def window(self):
         return self.a11y.find(self.app, role="filler", name=WINDOW_TITLE) or \
             self.a11y.find(self.app, role="frame", name=WINDOW_TITLE)
@@ -93,7 +107,7 @@ class Journey:
     # --- steps ---------------------------------------------------------------------------------
     def start(self):
         self.client = self.desktop.start_client()
-        self.app = self.a11y.application(self.client.pid)
+        self.app = self.a11y.application(self.client)
         wait_until(self.desktop.window_visible, "the client's window on the display")
         wait_until(self.window, "the window in the accessibility tree")
 
@@ -103,10 +117,118 @@ class Journey:
         if names != TRAY_ZH:
             raise StepFailed(f"tray menu reads {names}, expected {TRAY_ZH}")
 
+    def orb(self):
+        self.check_alive()
+        return self.a11y.find(self.app, role="push button", name=self.orb_name)
+
+    def orb_value(self):
+        orb = self.orb()
+        return self.a11y.description_of(orb) if orb is not None else None
+
+    def main_window_id(self):
+        return self.desktop.xdotool("search", "--onlyvisible", "--name",
+                                    f"^{WINDOW_TITLE}$").split()[0]
+
+    def sign_in_page(self):
+        """The splash page (while the stored session is looked at), then the sign-in page."""
+        self.wait_for("the sign-in page's 登录 button", role="push button", name="登录")
+
+    def sign_in(self):
+        app, a11y = self.app, self.a11y
+        email = self.wait_for("the e-mail field", name="邮箱", role="text")
+        password = self.wait_for("the password field", name="密码", role="password text")
+        a11y.type_into(email, DEMO_EMAIL)
+        a11y.type_into(password, DEMO_PASSWORD)
+        a11y.press(a11y.find(app, role="push button", name="登录"))
+        wait_until(self.orb, "the home page with the connect orb 澜帆连接", timeout=90)
+        self.idle_value = wait_until(self.orb_value, "the orb's value")
+
+    def connect_from_orb(self):
+        seen = [self.orb_value()]
+
+        def connected():
+            value = self.orb_value()
+            if value and value != seen[-1]:
+                seen.append(value)
+            return value == self.connected_value
+        self.a11y.press(self.orb())
+        wait_until(connected, f"the orb to read {self.connected_value} (it read {seen})",
+                   timeout=120, interval=0.05)
+        print(f"  the orb read {seen}", flush=True)
+        if self.busy_value not in seen:
+            raise StepFailed(f"the orb never showed the countdown's {self.busy_value}: {seen}")
+
+    def proxy_carries_traffic(self):
+        settings = wait_until(lambda: self._proxy_settings(), "the proxy in the Internet Settings")
+        port = int(settings["ProxyServer"].split(":")[1])
+        target = self.desktop.http_target
+        status, body = get_through_proxy(port, f"http://127.0.0.1:{target.port}/through-the-tunnel")
+        if status != 200 or body != target.marker or "/through-the-tunnel" not in target.requests:
+            raise StepFailed(f"a request through 127.0.0.1:{port} got {status} {body[:80]!r}")
+        print(f"  the Internet Settings point at 127.0.0.1:{port}; a request went through it",
+              flush=True)
+
+    def _proxy_settings(self):
+        settings = read_internet_settings(self.desktop.registry_folder)
+        server = str(settings.get("ProxyServer", ""))
+        if settings.get("ProxyEnable") == 1 and server.startswith("127.0.0.1:"):
+            return settings
+        return None
+
+    def users_own_settings_back(self):
+        return read_internet_settings(self.desktop.registry_folder) == USERS_OWN_SETTINGS
+
+    def tray_disconnect(self):
+        self.choose_in_tray("断开连接")
+        wait_until(lambda: self.orb_value() == self.idle_value,
+                   f"the orb to read {self.idle_value} again", timeout=60)
+        wait_until(self.users_own_settings_back, "the user's own Internet Settings to be back")
+
+    def tray_connect(self):
+        self.choose_in_tray("连接")
+        wait_until(lambda: self.orb_value() == self.connected_value,
+                   f"the orb to read {self.connected_value}", timeout=120)
+        self.proxy_carries_traffic()
+
+    def switch_to_english(self):
+        a11y, app = self.a11y, self.app
+        a11y.press(self.wait_for("the rail's 账号 item", role="push button", name="账号"))
+        combo = self.wait_for("the language selector", role="combo box")
+        self.desktop.xdotool("windowfocus", "--sync", self.main_window_id())
+        combo.queryComponent().grabFocus()
+        wait_until(lambda: combo.getState().contains(a11y.pyatspi.STATE_FOCUSED),
+                   "the language selector to take the focus")
+        self.desktop.key("End")  # the last choice is English
+        self.orb_name, self.idle_value = "Ferrowyn connection", "Connect"
+        self.busy_value, self.connected_value = "Connecting", "Connected"
+        for label in ("Connect", "Region", "Plans", "Account"):
+            self.wait_for(f"the rail's {label!r} item", role="push button", name=label)
+        a11y.press(a11y.find(app, role="push button", name="Connect"))
+        wait_until(lambda: self.orb_value() == self.connected_value,
+                   "the orb's headline in English (Connected)")
+        names = [item[0] for item in self.tray_menu_texts(screenshot="tray-menu-english")]
+        if names != TRAY_ZH:
+            raise StepFailed(f"the tray menu reads {names}; its texts stay {TRAY_ZH}")
+
+    def sign_out(self):
+        a11y, app = self.a11y, self.app
+        a11y.press(self.wait_for("the rail's Account item", role="push button", name="Account"))
+        a11y.press(self.wait_for("the account page's Sign out", role="push button",
+                                 name="Sign out"))
+
+        def confirmation():
+            self.check_alive()
+            buttons = a11y.find_all(app, role="push button", name="Sign out")
+            return buttons[-1] if len(buttons) > 1 else None  # the dialog lies above the page
+        a11y.press(wait_until(confirmation, "the sign-out confirmation's Sign out button"))
+        self.wait_for("the sign-in page", role="push button", name="Sign in", timeout=90)
+        # The runner disconnected before the session ended.
+        if not self.users_own_settings_back():
+            raise StepFailed("the user's own Internet Settings are not back after signing out")
+
     def second_start_shows_the_first_window(self):
         desktop = self.desktop
-        window = desktop.xdotool("search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$").split()[0]
-        desktop.request_close(window)
+        desktop.request_close(self.main_window_id())
         wait_until(lambda: not desktop.window_visible(), "the window to hide into the tray")
         if self.client.poll() is not None:
             raise StepFailed("closing the window ended the client although a tray host runs")
@@ -125,7 +247,8 @@ class Journey:
             raise StepFailed(f"the client ended with exit code {self.client.returncode}")
         settings = read_internet_settings(self.desktop.registry_folder)
         if settings != USERS_OWN_SETTINGS:
-            raise StepFailed(f"the user's Internet Settings are {settings}, expected {USERS_OWN_SETTINGS}")
+            raise StepFailed(f"the user's Internet Settings are {settings}, "
+                             f"expected {USERS_OWN_SETTINGS}")
 
 
 STEPS = [
@@ -152,6 +275,7 @@ def run(arguments):
         journey = Journey(desktop, a11y)
         for name, step in STEPS:
             print(f"step {name} ...", flush=True)
+            shots = desktop.shots
             try:
                 step(journey)
             except Exception as error:
@@ -164,8 +288,7 @@ def run(arguments):
                 with contextlib.suppress(Exception):
                     desktop.screenshot(f"{name}-failed")
                 break
-            shots = desktop.shots
-            if desktop.window_visible():
+            if desktop.shots == shots and desktop.window_visible():
                 desktop.screenshot(name)
             for path in sorted(out.glob("*.png"))[shots:]:
                 print(f"  screenshot {path}", flush=True)

@@ -44,6 +44,8 @@ def wait_until(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1):
             value = condition()
             if value:
                 return value
+        except StepFailed:
+            raise
         except Exception as error:  # objects of a changing tree may vanish while being read
             last_error = error
         if time.monotonic() > deadline:
@@ -106,7 +108,7 @@ class Processes:
         return found
 
     def end_orphans(self):
-        """Waits a while for adopted processes to end by themselves; ends the rest and names them."""
+        """Waits a while for adopted processes to end by themselves; ends and names the rest."""
         with contextlib.suppress(StepFailed):
             wait_until(lambda: not self.orphans(), "adopted processes to end", timeout=20)
         left = self.orphans()
@@ -230,7 +232,8 @@ def write_internet_settings(folder, values):
     lines = ["ferrowyn-user-registry\t1"]
     for name, value in values.items():
         kind = "dword" if isinstance(value, int) else "string"
-        lines.append(f"{kind}\t{_escape(INTERNET_SETTINGS)}\t{_escape(name)}\t{_escape(str(value))}")
+        fields = (kind, _escape(INTERNET_SETTINGS), _escape(name), _escape(str(value)))
+        lines.append("\t".join(fields))
     folder = pathlib.Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "registry.txt").write_text("\n".join(lines) + "\n", encoding="utf-8")
@@ -271,17 +274,18 @@ class Desktop:
         self.clients = []
 
     # start-up of the desktop
-    def start(self):
+    def start(self, tray_host=True):
         for port, what in ((self.api_port, "the provider server's API"),
                            (self.probe_port, "the exit probe endpoint")):
             if not port_is_free(port):
                 raise StepFailed(f"127.0.0.1:{port} ({what}) is taken by another program")
         self._start_display()
         self._start_accessibility_bus()
-        self._start_tray_host()
+        if tray_host:
+            self.start_tray_host()
         self._start_provider_server()
         self.http_target = HttpTarget()
-        self._prepare_client_folders()
+        self.prepare_client_folders(self.state)
 
     def _start_display(self):
         read_end, write_end = os.pipe()
@@ -307,7 +311,7 @@ class Desktop:
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
             capture_output=True, text=True, env=self.env).stdout.strip().endswith("true")
 
-    def _start_tray_host(self):
+    def start_tray_host(self):
         self.processes.start("trayer", ["trayer", "--edge", "top", "--align", "right",
                                         "--SetDockType", "true", "--widthtype", "pixel",
                                         "--width", "200", "--height", "28"], env=self.env)
@@ -325,7 +329,9 @@ class Desktop:
             raise StepFailed(f"the provider server said {ready!r}")
         self.provider_ready = ready
 
-    def _prepare_client_folders(self):
+    def prepare_client_folders(self, state):
+        """Points every folder the client writes into state (a fresh one per client, or shared)."""
+        self.state = pathlib.Path(state)
         names = {"LOCALAPPDATA": "local", "FERROWYN_USER_REGISTRY": "registry",
                  "FERROWYN_PROGRAM_FILES": "program-files", "FERROWYN_PROGRAM_DATA": "program-data",
                  "XDG_DATA_HOME": "data", "XDG_CONFIG_HOME": "config", "XDG_CACHE_HOME": "cache",
@@ -335,14 +341,24 @@ class Desktop:
             folder.mkdir(parents=True, exist_ok=True)
             self.env[variable] = str(folder)
         os.chmod(self.state / "xdg-runtime", 0o700)
+        self.env["HOME"] = str(self.state)
         per_user_bin = self.state / "local" / "Ferrowyn" / "bin"
         per_user_bin.mkdir(parents=True, exist_ok=True)
         for name in ("mihomo", "geoip.dat", "geosite.dat"):
             shutil.copy2(self.bin_dir / name, per_user_bin / name)
-        self.env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                         "QT_ACCESSIBILITY": "1", "LANG": "C.UTF-8", "LANGUAGE": "",
-                         "LC_ALL": ""})
-        self.env.pop("QT_SCALE_FACTOR", None)
+        # A Chinese desktop, the client's first language.
+        self.env.update({"QT_QPA_PLATFORM": "xcb", "LANG": "zh_CN.UTF-8"})
+        for variable in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "QT_SCALE_FACTOR"):
+            self.env.pop(variable, None)
+        self.set_accessibility(True)
+
+    def set_accessibility(self, on):
+        """Whether clients started from now on expose their accessibility tree."""
+        if on:
+            self.env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+        else:
+            self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+            self.env.pop("QT_ACCESSIBILITY", None)
 
     @property
     def registry_folder(self):
@@ -380,9 +396,10 @@ class Desktop:
         for window in self.xdotool("search", "--pid", str(pid)).split():
             geometry = self.xdotool("getwindowgeometry", "--shell", window)
             fields = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
-            if fields and int(fields.get("WIDTH", 999)) <= 64 and int(fields.get("HEIGHT", 999)) <= 64:
-                if self.xdotool("search", "--onlyvisible", "--pid", str(pid)).split().count(window):
-                    return window
+            small = int(fields.get("WIDTH", 999)) <= 64 and int(fields.get("HEIGHT", 999)) <= 64
+            showing = self.xdotool("search", "--onlyvisible", "--pid", str(pid)).split()
+            if small and window in showing:
+                return window
         return ""
 
     def right_click(self, window):
