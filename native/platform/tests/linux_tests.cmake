@@ -7,16 +7,12 @@ ferrowyn_add_test(platform_linux_tests LABEL unit
   LIBS ferrowyn_platform ferrowyn_test_support
 )
 
-# Contract tests of the platform interfaces against the real Linux backends.
-add_executable(process_test_helper process_test_helper.cpp)
-target_link_libraries(process_test_helper PRIVATE ferrowyn_platform ferrowyn_common)
-
-ferrowyn_add_test(platform_process_contract_test LABEL integration
-  SOURCES process_contract_test.cpp
+ferrowyn_add_test(platform_process_linux_test LABEL integration
+  SOURCES process_linux_test.cpp
   LIBS ferrowyn_platform ferrowyn_test_support)
-target_compile_definitions(platform_process_contract_test PRIVATE
-  FERROWYN_PROCESS_TEST_HELPER="$<TARGET_FILE:process_test_helper>")
-add_dependencies(platform_process_contract_test process_test_helper)
+ferrowyn_use_process_test_helper(platform_process_linux_test)
+
+# Contract tests the Win32 backend does not run yet.
 
 ferrowyn_add_test(platform_local_network_contract_test LABEL integration
   SOURCES local_network_contract_test.cpp
@@ -32,10 +28,6 @@ ferrowyn_add_test(platform_https_client_contract_test LABEL integration
   SOURCES https_client_contract_test.cpp tunnel_proxy.cpp
   LIBS ferrowyn_platform ferrowyn_test_support PkgConfig::CPP_HTTPLIB)
 
-ferrowyn_add_test(platform_pipe_client_contract_test LABEL integration
-  SOURCES pipe_client_contract_test.cpp test_pipe_server.cpp
-  LIBS ferrowyn_platform)
-
 # --- service registry, service host, pipe server, secure folders ---
 add_executable(service_test_helper service_test_helper.cpp)
 target_link_libraries(service_test_helper PRIVATE ferrowyn_platform ferrowyn_common)
@@ -47,10 +39,6 @@ target_compile_definitions(platform_service_registry_contract_test PRIVATE
   FERROWYN_SERVICE_TEST_HELPER="$<TARGET_FILE:service_test_helper>")
 add_dependencies(platform_service_registry_contract_test service_test_helper)
 
-ferrowyn_add_test(platform_pipe_server_contract_test LABEL integration
-  SOURCES pipe_server_contract_test.cpp
-  LIBS ferrowyn_platform)
-
 ferrowyn_add_test(platform_secure_dir_linux_test LABEL unit
   SOURCES secure_dir_linux_test.cpp
   LIBS ferrowyn_platform ferrowyn_test_support)
@@ -58,17 +46,6 @@ ferrowyn_add_test(platform_secure_dir_linux_test LABEL unit
 ferrowyn_add_test(platform_named_objects_tests LABEL unit
   SOURCES
     named_objects_linux_test.cpp
-    wait_any_linux_test.cpp
     fake_named_objects_test.cpp
   LIBS ferrowyn_platform_fakes ferrowyn_test_support
 )
-
-# Loading a library at run time.
-add_library(ferrowyn_shared_library_test_module MODULE shared_library_test_module.cpp)
-ferrowyn_export_marked_only(ferrowyn_shared_library_test_module ferrowyn_test_module)
-ferrowyn_add_test(platform_shared_library_tests LABEL unit
-  SOURCES shared_library_linux_test.cpp
-  LIBS ferrowyn_platform)
-add_dependencies(platform_shared_library_tests ferrowyn_shared_library_test_module)
-target_compile_definitions(platform_shared_library_tests PRIVATE
-  FERROWYN_TEST_MODULE="$<TARGET_FILE:ferrowyn_shared_library_test_module>")

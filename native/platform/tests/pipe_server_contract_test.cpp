@@ -1,19 +1,20 @@
 #include "native/platform/pipe_server.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
 
 #include "native/platform/pipe_client.h"
+#include "native/platform/process_env.h"
 
 namespace ferrowyn {
 namespace {
 
 std::string UniqueName() {
   static int counter = 0;
-  return "Ferrowyn.PipeServerTest." + std::to_string(getpid()) + "." + std::to_string(counter++);
+  return "Ferrowyn.PipeServerTest." + std::to_string(SystemProcessEnv().ProcessId()) + "." +
+         std::to_string(counter++);
 }
 
 class PipeServerTest : public ::testing::Test {
@@ -41,8 +42,8 @@ TEST_F(PipeServerTest, ServesOneClientAtATimeWithAGapBetween) {
   ASSERT_TRUE(served);
   auto client = first.get();
   ASSERT_TRUE(client);
-  EXPECT_EQ((*served)->ClientProcessId().value(), static_cast<uint32_t>(getpid()));
-  EXPECT_EQ((*client)->ServerProcessId().value(), static_cast<uint32_t>(getpid()));
+  EXPECT_EQ((*served)->ClientProcessId().value(), SystemProcessEnv().ProcessId());
+  EXPECT_EQ((*client)->ServerProcessId().value(), SystemProcessEnv().ProcessId());
 
   const char request[4] = {'p', 'i', 'n', 'g'};
   char received[4] = {};

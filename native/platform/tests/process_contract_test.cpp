@@ -1,49 +1,26 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "native/platform/event.h"
 #include "native/platform/job.h"
 #include "native/platform/process.h"
+#include "native/platform/process_env.h"
+#include "native/platform/tests/child_handles.h"
+#include "native/platform/tests/process_test_client.h"
 #include "native/platform/tests/temp_folder.h"
 
 namespace ferrowyn {
 namespace {
 
-const std::string kHelper = FERROWYN_PROCESS_TEST_HELPER;
-
-std::unique_ptr<Process> StartHelper(std::vector<std::string> arguments, bool suspended = false,
-                                     const std::string& folder = "") {
-  auto started = SystemProcessLauncher().Start({kHelper, std::move(arguments), folder, suspended});
-  EXPECT_TRUE(started.ok()) << started.error();
-  return started ? std::move(started).value() : nullptr;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Polls for a file another process writes; the tests' only bounded busy wait.
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 500; ++i) {
-    if (std::filesystem::exists(path)) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using testing::kProcessTestHelper;
+using testing::ReadTextFile;
+using testing::StartHelper;
+using testing::WaitForFile;
 
 TEST(ProcessContract, ReportsExitCodeAfterWait) {
   auto process = StartHelper({"exit", "7"});
@@ -105,25 +82,11 @@ TEST(ProcessContract, WaitAnyOrEndSeesAProcessEndWhileWaiting) {
   EXPECT_EQ(*process->ExitCode(), 3u);
 }
 
-TEST(ProcessContract, ProgramThatCannotRunFailsTheStart) {
+TEST(ProcessContract, MissingProgramFailsTheStart) {
   testing::TempFolder dir;
-  const std::string plain_file = (dir / "not-executable");
-  std::ofstream(plain_file) << "data";
-  struct Case {
-    std::string program;
-    uint32_t error;
-  };
-  const Case cases[] = {
-      {(dir / "missing"), win::kFileNotFound},
-      {dir.path(), win::kAccessDenied},
-      {plain_file, win::kAccessDenied},
-  };
-  for (const Case& c : cases) {
-    for (bool suspended : {false, true}) {
-      auto started = SystemProcessLauncher().Start({c.program, {}, "", suspended});
-      EXPECT_FALSE(started.ok()) << c.program;
-      EXPECT_EQ(started.error(), c.error) << c.program << " suspended=" << suspended;
-    }
+  for (bool suspended : {false, true}) {
+    auto started = SystemProcessLauncher().Start({dir / "missing", {}, "", suspended});
+    EXPECT_EQ(started.error(), win::kFileNotFound) << "suspended=" << suspended;
   }
 }
 
@@ -140,18 +103,6 @@ TEST(ProcessContract, SuspendedChildRunsOnlyAfterResume) {
   EXPECT_EQ(*process->ExitCode(), 0u);
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_EQ(process->Resume().error(), win::kInvalidHandle);
-}
-
-TEST(ProcessContract, ProgramGoneBeforeResumeFailsTheResume) {
-  testing::TempFolder dir;
-  const std::string copy = (dir / "helper-copy");
-  std::filesystem::copy_file(kHelper, copy);
-  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-  auto started = SystemProcessLauncher().Start({copy, {"exit", "0"}, "", true});
-  ASSERT_TRUE(started.ok());
-  std::filesystem::remove(copy);
-  EXPECT_EQ(started.value()->Resume().error(), win::kFileNotFound);
-  EXPECT_TRUE(started.value()->Wait(5000).ok());
 }
 
 TEST(ProcessContract, DuplicateOutlivesTheOriginal) {
@@ -178,18 +129,20 @@ TEST(ProcessContract, ClosingASuspendedChildEndsItWithoutRunning) {
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-TEST(ProcessContract, ChildSeesOnlyStandardDescriptorsOnTheNullDevice) {
+TEST(ProcessContract, ChildGetsOnlyTheNullDeviceItsFolderAndItsArguments) {
   testing::TempFolder dir;
-  // An inheritable descriptor of ours must not reach the child.
-  const int leaked = open("/dev/zero", O_RDONLY);
-  ASSERT_GE(leaked, 0);
+  // An inheritable handle of ours must not reach the child.
+  const std::string probe_path = dir / "probe";
+  testing::InheritableFile probe(probe_path);
+  ASSERT_TRUE(probe.valid());
   const std::string report = (dir / "report");
-  auto process = StartHelper({"describe", report, "two words", "quote\"d", ""}, false, dir.path());
+  auto process = StartHelper(
+      {"describe", report, probe.Token(), probe_path, "two words", "quote\"d", "", "back\\"},
+      false, dir.path());
   ASSERT_TRUE(process);
   EXPECT_TRUE(process->Wait(5000).ok());
-  close(leaked);
-  EXPECT_EQ(ReadFile(report), "0=/dev/null\n1=/dev/null\n2=/dev/null\ncwd=" + dir.path() +
-                                  "\narg=two words\narg=quote\"d\narg=\n");
+  EXPECT_EQ(ReadTextFile(report), "0=null\n1=null\n2=null\ninherited=no\ncwd=" + dir.path() +
+                                      "\narg=two words\narg=quote\"d\narg=\narg=back\\\n");
 }
 
 TEST(ProcessContract, CreationTimeIsStableAndOrdersProcesses) {
@@ -218,7 +171,7 @@ TEST(ProcessContract, CreationTimeIsStableAndOrdersProcesses) {
 TEST(ProcessContract, ImagePathNamesTheExecutable) {
   auto process = StartHelper({"sleep"});
   ASSERT_TRUE(process);
-  const std::string expected = std::filesystem::canonical(kHelper).string();
+  const std::string expected = std::filesystem::canonical(kProcessTestHelper).string();
   EXPECT_EQ(*process->ImagePath(), expected);
   auto opened = SystemProcessLauncher().Open(process->Id());
   ASSERT_TRUE(opened.ok());
@@ -229,16 +182,11 @@ TEST(ProcessContract, ImagePathNamesTheExecutable) {
 }
 
 TEST(ProcessContract, OpenOwnProcessAndMissingIds) {
-  auto self = SystemProcessLauncher().Open(static_cast<uint32_t>(getpid()));
+  auto self = SystemProcessLauncher().Open(SystemProcessEnv().ProcessId());
   ASSERT_TRUE(self.ok());
   EXPECT_EQ(self.value()->Wait(0).error(), win::kWaitTimeout);
-  EXPECT_EQ(self.value()->ExitCode().error(), win::kNotSupported);
 
-  std::ifstream pid_max_file("/proc/sys/kernel/pid_max");
-  uint32_t pid_max = 0;
-  pid_max_file >> pid_max;
-  ASSERT_GT(pid_max, 0u);
-  for (uint32_t id : {0u, pid_max + 1, 0xFFFFFFFFu}) {
+  for (uint32_t id : testing::ImpossibleProcessIds()) {
     EXPECT_EQ(SystemProcessLauncher().Open(id).error(), win::kInvalidParameter) << id;
   }
 }
@@ -257,18 +205,6 @@ TEST(JobContract, ClosingTheJobEndsItsProcess) {
   EXPECT_EQ(process->Terminate(0).error(), win::kAccessDenied);
 }
 
-TEST(JobContract, OnlyASuspendedChildCanJoin) {
-  auto job = SystemProcessLauncher().CreateKillOnCloseJob();
-  ASSERT_TRUE(job.ok());
-  auto running = StartHelper({"sleep"});
-  ASSERT_TRUE(running);
-  EXPECT_EQ(job.value()->Assign(*running).error(), win::kAccessDenied);
-  auto opened = SystemProcessLauncher().Open(running->Id());
-  ASSERT_TRUE(opened.ok());
-  EXPECT_EQ(job.value()->Assign(*opened.value()).error(), win::kAccessDenied);
-  running->Terminate(1);
-}
-
 // The parent helper starts `sleep` (in a job or not), writes the child's pid and is then killed
 // from here; whether the child outlives it is checked from outside.
 bool ChildSurvivesItsParentsKill(bool in_job) {
@@ -277,7 +213,7 @@ bool ChildSurvivesItsParentsKill(bool in_job) {
   auto parent = StartHelper({in_job ? "job-parent" : "plain-parent", pid_file});
   EXPECT_TRUE(parent);
   EXPECT_TRUE(WaitForFile(pid_file));
-  const auto child_id = static_cast<uint32_t>(std::stoul(ReadFile(pid_file)));
+  const auto child_id = static_cast<uint32_t>(std::stoul(ReadTextFile(pid_file)));
   auto child = SystemProcessLauncher().Open(child_id);
   EXPECT_TRUE(child.ok());
 

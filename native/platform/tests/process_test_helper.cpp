@@ -1,25 +1,35 @@
 // A small program the process contract tests start as a child.
-//   exit CODE            exit with CODE
-//   sleep                wait until killed
-//   touch FILE           create FILE, then exit 0
-//   describe FILE ARGS   write the open descriptors, the current folder and ARGS to FILE
-//   job-parent FILE      start `sleep` in a kill-on-close job, write its pid to FILE, wait
-//   plain-parent FILE    the same without a job
-#include <fcntl.h>
-#include <unistd.h>
-
+//   exit CODE                        exit with CODE
+//   sleep                            wait until killed
+//   touch FILE                       create FILE, then exit 0
+//   describe FILE TOKEN PROBE ARGS   write the standard streams, whether the parent's probe
+//                                    file (TOKEN, PROBE) came along, the current folder and
+//                                    ARGS to FILE
+//   job-parent FILE                  start `sleep` in a kill-on-close job, write its pid to FILE,
+//                                    wait
+//   plain-parent FILE                the same without a job
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "native/platform/job.h"
 #include "native/platform/process.h"
+#include "native/platform/process_env.h"
+#include "native/platform/tests/child_handles.h"
 
 namespace {
 
-int StartChild(const char* self, const std::string& pid_file, bool in_job) {
+[[noreturn]] void SleepForever() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+int StartChild(const std::string& self, const std::string& pid_file, bool in_job) {
   ferrowyn::ProcessLauncher& launcher = ferrowyn::SystemProcessLauncher();
   std::unique_ptr<ferrowyn::Job> job;
   if (in_job) {
@@ -37,51 +47,53 @@ int StartChild(const char* self, const std::string& pid_file, bool in_job) {
     out << child->get()->Id();
   }
   std::rename((pid_file + ".tmp").c_str(), pid_file.c_str());
-  for (;;) {
-    pause();
+  SleepForever();
+}
+
+std::string Describe(const std::vector<std::string>& args) {
+  namespace t = ferrowyn::testing;
+  std::string text;
+  // Looked at first, before this program opens anything of its own.
+  const bool inherited = t::InheritedMoreThanStandardStreams(args[2], args[3]);
+  for (int stream = 0; stream < 3; ++stream) {
+    text += std::to_string(stream) + "=" + t::StandardStreamKind(stream) + "\n";
   }
+  text += std::string("inherited=") + (inherited ? "yes" : "no") + "\n";
+  std::error_code error;
+  text += "cwd=" + std::filesystem::current_path(error).string() + "\n";
+  for (size_t i = 4; i < args.size(); ++i) {
+    text += "arg=" + args[i] + "\n";
+  }
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  ferrowyn::InitSystemProcessEnv(argc, argv);
+  const std::vector<std::string> args = ferrowyn::SystemProcessEnv().Arguments();
+  if (args.empty()) {
     return 100;
   }
-  const std::string mode = argv[1];
-  if (mode == "exit" && argc == 3) {
-    return std::atoi(argv[2]);
+  const std::string& mode = args[0];
+  if (mode == "exit" && args.size() == 2) {
+    return std::atoi(args[1].c_str());
   }
   if (mode == "sleep") {
-    for (;;) {
-      pause();
-    }
+    SleepForever();
   }
-  if (mode == "touch" && argc == 3) {
-    std::ofstream(argv[2]) << "ran";
+  if (mode == "touch" && args.size() == 2) {
+    std::ofstream(args[1]) << "ran";
     return 0;
   }
-  if (mode == "describe" && argc >= 3) {
-    std::string text;
-    for (int fd = 0; fd < 1024; ++fd) {
-      if (fcntl(fd, F_GETFD) == -1) {
-        continue;
-      }
-      char target[512] = {};
-      const std::string link = "/proc/self/fd/" + std::to_string(fd);
-      const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-      text += std::to_string(fd) + "=" + (n > 0 ? std::string(target, n) : "?") + "\n";
-    }
-    char cwd[4096] = {};
-    text += std::string("cwd=") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
-    for (int i = 3; i < argc; ++i) {
-      text += std::string("arg=") + argv[i] + "\n";
-    }
-    std::ofstream(argv[2]) << text;
+  if (mode == "describe" && args.size() >= 4) {
+    const std::string text = Describe(args);
+    std::ofstream(args[1]) << text;
     return 0;
   }
-  if ((mode == "job-parent" || mode == "plain-parent") && argc == 3) {
-    return StartChild(argv[0], argv[2], mode == "job-parent");
+  if ((mode == "job-parent" || mode == "plain-parent") && args.size() == 2) {
+    auto self = ferrowyn::SystemProcessEnv().ExecutablePath();
+    return self ? StartChild(*self, args[1], mode == "job-parent") : 4;
   }
   return 101;
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <thread>
 
 namespace ferrowyn::testing {
 namespace {
@@ -56,7 +58,13 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
-  const fs::path left = RemoveTree(path_);
+  fs::path left = RemoveTree(path_);
+  // An ended child's hold on its current folder may go a moment after its end was reported
+  // (seen under Wine), so a folder still in use gets a short grace before it counts as left.
+  for (int retry = 0; !left.empty() && retry < 20; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    left = RemoveTree(path_);
+  }
   if (!left.empty()) {
     ADD_FAILURE() << "the test's folder could not be removed (" << left.string()
                   << "): a process the test started still writes there";

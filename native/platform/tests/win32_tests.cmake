@@ -8,3 +8,8 @@ ferrowyn_add_test(platform_win32_tests LABEL unit
   LIBS ferrowyn_platform ferrowyn_test_support
 )
 target_link_libraries(platform_win32_tests PRIVATE shell32 advapi32)
+
+ferrowyn_add_test(platform_process_win32_test LABEL integration
+  SOURCES process_win32_test.cpp
+  LIBS ferrowyn_platform ferrowyn_test_support)
+ferrowyn_use_process_test_helper(platform_process_win32_test)

@@ -101,6 +101,11 @@ OsResult<std::string> Win32Process::ImagePath() {
   if (!QueryFullProcessImageNameW(process_.get(), 0, buffer.data(), &size) || size == 0) {
     return OsResult<std::string>::Fail(GetLastError());
   }
+  // Windows still names the image of an ended process whose handle is open; it names nothing
+  // that runs any more.
+  if (WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+    return OsResult<std::string>::Fail(win::kInvalidParameter);
+  }
   buffer.resize(size);
   return OsResult<std::string>::Ok(Narrow(buffer));
 }

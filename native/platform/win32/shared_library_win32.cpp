@@ -48,7 +48,8 @@ OsResult<std::unique_ptr<SharedLibrary>> LoadSharedLibrary(const std::string& pa
   HMODULE module = LoadLibraryExW(Widen(path).c_str(), nullptr,
                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
-    if (error_text != nullptr) *error_text = ErrorText(GetLastError());
+    // The system's text does not name the file; the caller's log needs it.
+    if (error_text != nullptr) *error_text = path + ": " + ErrorText(GetLastError());
     return Result::Fail(win::kModNotFound);
   }
   return Result::Ok(std::make_unique<Win32SharedLibrary>(module));

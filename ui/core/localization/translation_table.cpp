@@ -654,6 +654,8 @@ std::vector<TranslationPair> buildTable() {
 
 }  // namespace
 
+QString invitationTemplate() { return invitationRow().key; }
+
 const std::vector<TranslationPair>& translationTable() {
   static const std::vector<TranslationPair> table = buildTable();
   return table;

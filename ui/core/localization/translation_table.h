@@ -16,6 +16,8 @@ const std::vector<TranslationPair>& translationTable();
 const QHash<QString, QString>& chineseToEnglish();
 // The table read backwards; for an English value shared by two keys, the later key.
 const QHash<QString, QString>& englishToChinese();
+// The key of the three-line invitation text (it names the website from the build settings).
+QString invitationTemplate();
 // The five English server messages that always become their Chinese texts first.
 const QHash<QString, QString>& serverMessages();
 

@@ -10,6 +10,7 @@ QString toolkitText(ToolkitText text, const QString& languageCode) {
     case ToolkitText::dismiss: return english ? QStringLiteral("Dismiss") : QStringLiteral("关闭");
     case ToolkitText::close: return english ? QStringLiteral("Close") : QStringLiteral("关闭");
     case ToolkitText::back: return english ? QStringLiteral("Back") : QStringLiteral("返回");
+    case ToolkitText::refresh: return english ? QStringLiteral("Refresh") : QStringLiteral("刷新");
   }
   return {};
 }

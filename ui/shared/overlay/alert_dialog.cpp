@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "ui/shared/theme/color_scheme.h"
@@ -98,7 +99,10 @@ int AlertDialog::heightForWidth(int width) const {
   height += _title->heightForWidth(inner) + 16 + 24;
   if (_scroll->isVisibleTo(this) && _scroll->widget() != nullptr) {
     QWidget* content = _scroll->widget();
-    const int contentHeight = content->hasHeightForWidth() ? content->heightForWidth(inner)
+    // Measured as if the scroll bar were shown: a text that just fits the full width would
+    // otherwise bring up the bar, lose those pixels, wrap once more and no longer fit.
+    const int textWidth = inner - _scroll->verticalScrollBar()->sizeHint().width();
+    const int contentHeight = content->hasHeightForWidth() ? content->heightForWidth(textWidth)
                                                           : content->sizeHint().height();
     height += contentHeight;
   }

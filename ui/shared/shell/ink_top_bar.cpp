@@ -46,7 +46,11 @@ InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget
 
   row->addWidget(_back);
   row->addWidget(_title, 1);
-  row->addSpacing(kSideBox);
+  _trailing = new QWidget(this);
+  _trailing->setFixedSize(kSideBox, kSideBox);
+  auto* trailing = new QHBoxLayout(_trailing);
+  trailing->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(_trailing);
 
   setTitle(title);
   setOnBack(std::move(onBack));
@@ -63,6 +67,17 @@ void InkTopBar::setTitle(const QString& title) {
 void InkTopBar::setOnBack(std::function<void()> onBack) {
   _onBack = std::move(onBack);
   _back->setEnabled(static_cast<bool>(_onBack));
+}
+
+QToolButton* InkTopBar::addAction(char32_t icon) {
+  auto* button = new QToolButton(_trailing);
+  button->setFixedSize(kSideBox, kSideBox);
+  button->setAutoRaise(true);
+  button->setFont(iconFont(22));
+  button->setText(iconText(icon));
+  button->setCursor(Qt::PointingHandCursor);
+  _trailing->layout()->addWidget(button);
+  return button;
 }
 
 void InkTopBar::_nameBackButton() {

@@ -9,8 +9,8 @@ class QToolButton;
 namespace ferrowyn::ui {
 
 // The inner pages' title bar, 56 high: a back button (disabled without a back action), the
-// title centred in the remaining width, and a 48-wide empty box on the right that keeps it
-// centred.
+// title centred in the remaining width, and a 48-wide box on the right that keeps it centred and
+// can hold one action icon button.
 class InkTopBar : public QWidget {
   Q_OBJECT
 
@@ -24,12 +24,15 @@ class InkTopBar : public QWidget {
   void setOnBack(std::function<void()> onBack);
   QToolButton* backButton() const { return _back; }
   QLabel* titleLabel() const { return _title; }
+  // Puts an icon button in the right-hand box; the caller names it and connects it.
+  QToolButton* addAction(char32_t icon);
 
  private:
   void _nameBackButton();
 
   QToolButton* _back;
   QLabel* _title;
+  QWidget* _trailing;
   std::function<void()> _onBack;
 };
 

@@ -164,7 +164,8 @@ class MenuItem : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || underMouse() || hasFocus()) {
+    if (!isEnabled()) painter.setOpacity(0.38);
+    if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
       painter.fillRect(rect(), QColor(0x2F, 0x3E, 0x3A, isDown() ? 24 : 12));
     }
     painter.setFont(iconFont(22));
@@ -513,6 +514,8 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
       _dividers.push_back(divider);
     }
     auto* row = new MenuItem(item.icon, item.color, menu);
+    // A row whose page is not wired shows disabled.
+    row->setEnabled(static_cast<bool>(item.tap));
     connect(row, &QAbstractButton::clicked, this, [tap = item.tap] {
       if (tap) tap();
     });

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "native/platform/tests/temp_folder.h"
 #include "native/platform/win_errors.h"
 
 namespace ferrowyn {
@@ -32,7 +35,10 @@ TEST(SharedLibrary, StaysUsableAfterTheObjectIsGone) {
 }
 
 TEST(SharedLibrary, WhatCannotBeLoadedFailsWithItsReason) {
-  for (const std::string& path : {std::string("/nonexistent/library.so"), std::string("/etc/hostname")}) {
+  testing::TempFolder dir;
+  const std::string not_a_library = dir / SharedLibraryFileName("plain");
+  std::ofstream(not_a_library) << "not a library";
+  for (const std::string& path : {dir / SharedLibraryFileName("missing"), not_a_library}) {
     std::string why;
     auto library = LoadSharedLibrary(path, &why);
     ASSERT_FALSE(library.ok()) << path;
@@ -41,8 +47,9 @@ TEST(SharedLibrary, WhatCannotBeLoadedFailsWithItsReason) {
   }
 }
 
-TEST(SharedLibrary, FileNameTakesThePlatformSuffix) {
-  EXPECT_EQ(SharedLibraryFileName("oarlight_window"), "oarlight_window.so");
+TEST(SharedLibrary, FileNameIsTheOneTheBuildGivesAModule) {
+  EXPECT_EQ(std::filesystem::path(FERROWYN_TEST_MODULE).filename().string(),
+            SharedLibraryFileName("ferrowyn_test_module"));
 }
 
 }  // namespace

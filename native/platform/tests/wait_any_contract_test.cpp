@@ -11,7 +11,7 @@ namespace {
 
 std::unique_ptr<Event> MakeEvent(Event::ResetMode mode) {
   auto event = Event::Create(mode);
-  if (!event.ok()) ADD_FAILURE() << "eventfd: " << event.error();
+  if (!event.ok()) ADD_FAILURE() << "event: " << event.error();
   return std::move(event).value();
 }
 

@@ -1,0 +1,217 @@
+#include "ui/features/devices/presentation/device_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "ui/core/async/completer.h"
+#include "ui/core/localization/translate.h"
+#include "ui/core/testing/event_loop.h"
+#include "ui/core/testing/ticker_rig.h"
+#include "ui/shared/overlay/overlay_dialog.h"
+#include "ui/shared/overlay/overlay_layer.h"
+#include "ui/shared/testing/page_renderer.h"
+
+namespace ferrowyn::ui {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing::drainEvents;
+using testing::PageRenderer;
+
+const bool kZoneSet = [] {
+  qputenv("TZ", "Asia/Shanghai");
+  return true;
+}();
+
+DeviceSnapshot threeOverTwo() {
+  return DeviceSnapshot::fromJson(Json::parse(R"({"max_devices":2,"devices":[
+    {"device_id":"0f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a","device_name":"windows 设备",
+     "is_current":true,"created_at":"2026-12-01T01:05:00Z","last_seen_at":"2026-12-16T03:00:00Z"},
+    {"device_id":"a1b2c3d4","device_name":"iPhone","created_at":"2026-11-20T08:00:00Z"},
+    {"device_id":"old-laptop-000042","device_name":"  ","removal_pending":true}]})"));
+}
+
+QCoro::Task<DeviceSnapshot> listedLater(Completer<DeviceSnapshot> gate) {
+  co_return co_await gate.wait();
+}
+QCoro::Task<void> removedLater(Completer<void> gate) { co_await gate.wait(); }
+
+QStringList shownTexts(QWidget& page) {
+  QStringList texts;
+  for (auto* label : page.findChildren<QLabel*>()) {
+    if (label->isVisibleTo(&page) && !label->text().isEmpty()) texts << label->text();
+  }
+  return texts;
+}
+
+class DeviceScreenTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  std::unique_ptr<DeviceScreen> open() {
+    auto page = std::make_unique<DeviceScreen>(
+        [this] {
+          ++loads;
+          loadGate = Completer<DeviceSnapshot>();
+          return listedLater(loadGate);
+        },
+        [this](BoundDevice device) {
+          removed.append(device.deviceId);
+          removeGate = Completer<void>();
+          return removedLater(removeGate);
+        },
+        [] {}, renderer.language(), &rig.ticker);
+    renderer.render(*page, {1280, 720});
+    return page;
+  }
+
+  // Presses a button of the open dialog by its label.
+  bool answerDialog(DeviceScreen& page, const QString& label) {
+    OverlayLayer* layer = OverlayLayer::find(&page);
+    if (layer == nullptr || layer->topDialog() == nullptr) return false;
+    for (auto* button : layer->topDialog()->findChildren<QPushButton*>()) {
+      if (button->accessibleName() == label) {
+        button->click();
+        drainEvents();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::unique_ptr<DeviceScreen> loaded() {
+    auto page = open();
+    loadGate.complete(threeOverTwo());
+    drainEvents();
+    return page;
+  }
+
+  PageRenderer renderer{QString::fromLatin1(GetParam())};
+  testing::TickerRig rig;
+  int loads = 0;
+  Completer<DeviceSnapshot> loadGate;
+  Completer<void> removeGate;
+  QStringList removed;
+};
+
+TEST_P(DeviceScreenTest, OverTheLimitWithTheCardsDetails) {
+  ASSERT_TRUE(kZoneSet);
+  auto page = loaded();
+  ASSERT_EQ(page->removeButtons().size(), 3);
+  renderer.save(*page, {1280, 720}, QStringLiteral("devices-over-limit"));
+  renderer.save(*page, {720, 540}, QStringLiteral("devices-over-limit-small"));
+  if (QString::fromLatin1(GetParam()) != "zh") return;
+  const QStringList texts = shownTexts(*page);
+  for (const char* expected :
+       {"已绑定 3 / 2 台", "当前绑定数量超过上限，请自行移除旧设备。已有设备不会被随机移除。",
+        "当前设备", "标识：4d3c2b1a", "标识：a1b2c3d4", "绑定时间：2026-12-01 09:05",
+        "最近记录：暂无记录", "设备", "移除未完成，仍占用名额"}) {
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+  }
+  EXPECT_FALSE(texts.contains("本机尚未绑定 VPN，将在有可用名额时随首次连接绑定。"));
+  EXPECT_EQ(page->removeButtons()[2]->text(), "重试移除");
+}
+
+TEST_P(DeviceScreenTest, AtTheLimitAndEmpty) {
+  auto page = open();
+  DeviceSnapshot atLimit = threeOverTwo();
+  atLimit.devices.removeLast();
+  loadGate.complete(atLimit);
+  drainEvents();
+  const QString underLimit =
+      i18n::tr(QStringLiteral("设备名额用满后，新设备仍可登录查看账户，需先移除旧设备才能连接 "
+                              "VPN。卸载重装可能产生新的设备标识。"));
+  EXPECT_TRUE(shownTexts(*page).contains(underLimit));
+
+  page->refreshButton()->click();
+  loadGate.complete(DeviceSnapshot{2, {}});
+  drainEvents();
+  const QStringList texts = shownTexts(*page);
+  EXPECT_TRUE(texts.contains(
+      i18n::tr(QStringLiteral("本机尚未绑定 VPN，将在有可用名额时随首次连接绑定。"))));
+  EXPECT_TRUE(texts.contains(i18n::tr(QStringLiteral("暂无绑定设备，首次连接 VPN 时绑定。"))));
+}
+
+TEST_P(DeviceScreenTest, AFailedLoadKeepsTheEarlierSnapshot) {
+  auto page = loaded();
+  page->refreshButton()->click();
+  EXPECT_FALSE(page->refreshButton()->isEnabled());
+  loadGate.fail(std::make_exception_ptr(std::runtime_error("Malformed device list.")));
+  drainEvents();
+  ASSERT_TRUE(page->snapshot());
+  EXPECT_EQ(page->snapshot()->devices.size(), 3);
+  EXPECT_EQ(page->errorText(), i18n::tr(QStringLiteral("暂时无法读取设备，请检查网络后重试。")));
+  EXPECT_TRUE(page->reloadButton()->isVisibleTo(page.get()));
+  page->reloadButton()->click();
+  EXPECT_EQ(loads, 3);
+}
+
+TEST_P(DeviceScreenTest, CancellingTheDialogChangesNothing) {
+  auto page = loaded();
+  page->removeButtons()[1]->click();
+  drainEvents();
+  renderer.save(*page, {1280, 720}, QStringLiteral("devices-remove-dialog"));
+  ASSERT_TRUE(answerDialog(*page, i18n::tr(QStringLiteral("取消"))));
+  EXPECT_TRUE(removed.isEmpty());
+  EXPECT_FALSE(page->isBusy());
+  EXPECT_EQ(page->removeButtons().size(), 3);
+}
+
+TEST_P(DeviceScreenTest, RemovingAnotherDeviceTakesItsCardAwayAtOnce) {
+  auto page = loaded();
+  page->removeButtons()[1]->click();
+  drainEvents();
+  ASSERT_TRUE(answerDialog(*page, i18n::tr(QStringLiteral("确认移除"))));
+  EXPECT_EQ(removed, QStringList{"a1b2c3d4"});
+  EXPECT_TRUE(page->isBusy());
+  for (QPushButton* button : page->removeButtons()) EXPECT_FALSE(button->isEnabled());
+  removeGate.complete();
+  drainEvents();
+  ASSERT_EQ(page->snapshot()->devices.size(), 2) << "before the server's new list";
+  EXPECT_EQ(loads, 2);
+  loadGate.fail(std::make_exception_ptr(std::runtime_error("offline")));
+  drainEvents();
+  EXPECT_EQ(page->snapshot()->devices.size(), 2);
+  EXPECT_EQ(page->errorText(),
+            i18n::tr(QStringLiteral("设备已移除，但最新列表暂时无法读取，请重新加载。")));
+  EXPECT_FALSE(page->isBusy());
+}
+
+TEST_P(DeviceScreenTest, ThisDeviceAndAFailedRemoval) {
+  auto page = loaded();
+  page->removeButtons()[0]->click();
+  drainEvents();
+  renderer.save(*page, {720, 540}, QStringLiteral("devices-remove-this-dialog"));
+  ASSERT_TRUE(answerDialog(*page, i18n::tr(QStringLiteral("确认移除"))));
+  removeGate.complete();
+  drainEvents();
+  EXPECT_EQ(loads, 1) << "for this installation the home flow takes over";
+  EXPECT_EQ(page->snapshot()->devices.size(), 3);
+
+  page->removeButtons()[2]->click();
+  drainEvents();
+  ASSERT_TRUE(answerDialog(*page, i18n::tr(QStringLiteral("确认移除"))));
+  removeGate.fail(std::make_exception_ptr(std::runtime_error("403")));
+  drainEvents();
+  EXPECT_EQ(page->snapshot()->devices.size(), 3) << "the list is not changed";
+  EXPECT_EQ(page->errorText(),
+            i18n::tr(QStringLiteral("尚未完成移除确认，暂保留设备记录。请重新加载确认结果；若登录已"
+                                    "失效，请重新登录后继续移除。")));
+}
+
+TEST(DeviceScreenFormatTest, ShortIdsAndDates) {
+  ASSERT_TRUE(kZoneSet);
+  EXPECT_EQ(DeviceScreen::shortId("0f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a"), "4d3c2b1a");
+  EXPECT_EQ(DeviceScreen::shortId("a1b2c3d4"), "a1b2c3d4");
+  EXPECT_EQ(DeviceScreen::shortId("abc"), "abc");
+  EXPECT_EQ(DeviceScreen::formatDate(std::nullopt), "暂无记录");
+  EXPECT_EQ(DeviceScreen::formatDate(QDateTime(QDate(2025, 3, 7), QTime(1, 5, 59), Qt::UTC)),
+            "2025-03-07 09:05");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DeviceScreenTest, ::testing::Values("zh", "en"));
+
+}  // namespace
+}  // namespace ferrowyn::ui
