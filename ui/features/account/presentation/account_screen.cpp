@@ -13,6 +13,7 @@
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/features/account/presentation/account_rules.h"
+#include "ui/features/updates/presentation/update_version_panel.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
 #include "ui/shared/overlay/snack_bar.h"
@@ -550,8 +551,9 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
   });
   renewRow->addWidget(_renew);
   page->addWidget(_renewRow);
-  // The version panel goes here, between 18 and 12 of space, once it exists.
   page->addSpacing(18);
+  _versionPanel = new UpdateVersionPanel(_language, this);
+  page->addWidget(_versionPanel, 0, Qt::AlignHCenter);
   page->addSpacing(12);
 
   connect(&_language, &AppLanguage::changed, this, &AccountScreen::_retranslate);
