@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 
-from ferrowyn_desktop import Desktop, StepFailed, read_internet_settings, wait_until  # noqa: E402
+from ferrowyn_desktop import Desktop, StepFailed, client_proxy_port, wait_until  # noqa: E402
 
 GOAL_START_MS = 400
 GOAL_RSS_MB = 60
@@ -68,9 +68,7 @@ def memory_at_5s(desktop, program, title, name):
 
 
 def connected(desktop):
-    settings = read_internet_settings(desktop.registry_folder)
-    return settings.get("ProxyEnable") == 1 and \
-        str(settings.get("ProxyServer", "")).startswith("127.0.0.1:")
+    return client_proxy_port(desktop.registry_folder) is not None
 
 
 def connect_from_tray(desktop, process):

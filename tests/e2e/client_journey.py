@@ -16,8 +16,9 @@ import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
-from ferrowyn_desktop import (Desktop, StepFailed, get_through_proxy,  # noqa: E402
-                              read_internet_settings, wait_until, write_internet_settings)
+from ferrowyn_desktop import (Desktop, StepFailed, client_proxy_port,  # noqa: E402
+                              get_through_proxy, read_internet_settings, wait_until,
+                              write_internet_settings)
 
 WINDOW_TITLE = "Ferrowyn VPN"
 # What the user had before the client touched anything; it must come back after a disconnect.
@@ -36,6 +37,7 @@ class Journey:
         self.focus = a11y.FocusWatch()
         self.orb_name, self.idle_value = "澜帆连接", "开启澜帆"
         self.busy_value, self.connected_value = "起航中", "已抵彼岸"
+        self.error_value = "点按重试"
 
     # --- helpers -------------------------------------------------------------------------------
     def check_alive(self):
@@ -143,6 +145,18 @@ class Journey:
         wait_until(self.orb, "the home page with the connect orb 澜帆连接", timeout=90)
         self.idle_value = wait_until(self.orb_value, "the orb's value")
 
+    def restart_through_splash(self):
+        """A restart with the stored session while the account service is slow: the splash page
+        first, then the home page (the restore keeps the cached user on a 503)."""
+        self.quit_from_tray()
+        self.desktop.control("POST", "/__control/script", {
+            "method": "GET", "path": "/api/v1/me", "status": 503,
+            "body": '{"message":"busy"}', "delay_ms": 5000, "times": 1})
+        self.start()
+        self.wait_for("the splash page", role="label", name="山水之间，自在相连", timeout=30)
+        self.desktop.screenshot("splash")
+        wait_until(self.orb, "the home page after the splash", timeout=90)
+
     def connect_from_orb(self):
         seen = [self.orb_value()]
 
@@ -150,17 +164,21 @@ class Journey:
             value = self.orb_value()
             if value and value != seen[-1]:
                 seen.append(value)
+            if value == self.error_value:
+                raise StepFailed(f"connecting failed: the orb read {seen}; the window showed "
+                                 f"{self.showing_texts()}")
             return value == self.connected_value
         self.a11y.press(self.orb())
-        wait_until(connected, f"the orb to read {self.connected_value} (it read {seen})",
-                   timeout=120, interval=0.05)
-        print(f"  the orb read {seen}", flush=True)
+        try:
+            wait_until(connected, f"the orb to read {self.connected_value}", timeout=120,
+                       interval=0.05)
+        finally:
+            print(f"  the orb read {seen}", flush=True)
         if self.busy_value not in seen:
             raise StepFailed(f"the orb never showed the countdown's {self.busy_value}: {seen}")
 
     def proxy_carries_traffic(self):
-        settings = wait_until(lambda: self._proxy_settings(), "the proxy in the Internet Settings")
-        port = int(settings["ProxyServer"].split(":")[1])
+        port = wait_until(self.proxy_port, "the client's proxy in the Internet Settings")
         target = self.desktop.http_target
         status, body = get_through_proxy(port, f"http://127.0.0.1:{target.port}/through-the-tunnel")
         if status != 200 or body != target.marker or "/through-the-tunnel" not in target.requests:
@@ -168,12 +186,8 @@ class Journey:
         print(f"  the Internet Settings point at 127.0.0.1:{port}; a request went through it",
               flush=True)
 
-    def _proxy_settings(self):
-        settings = read_internet_settings(self.desktop.registry_folder)
-        server = str(settings.get("ProxyServer", ""))
-        if settings.get("ProxyEnable") == 1 and server.startswith("127.0.0.1:"):
-            return settings
-        return None
+    def proxy_port(self):
+        return client_proxy_port(self.desktop.registry_folder)
 
     def users_own_settings_back(self):
         return read_internet_settings(self.desktop.registry_folder) == USERS_OWN_SETTINGS
@@ -190,29 +204,44 @@ class Journey:
                    f"the orb to read {self.connected_value}", timeout=120)
         self.proxy_carries_traffic()
 
+    def open_account_page(self, account, title):
+        # The top bar's account button: the rail's items offer assistive technology only
+        # "Toggle", which checks them without navigating.
+        self.a11y.press(self.wait_for(f"the top bar's {account} button", role="push button",
+                                      name=account))
+        self.wait_for(f"the account page ({title})", role="label", name=title)
+
     def switch_to_english(self):
-        a11y, app = self.a11y, self.app
-        a11y.press(self.wait_for("the rail's 账号 item", role="push button", name="账号"))
-        combo = self.wait_for("the language selector", role="combo box")
+        a11y = self.a11y
+        self.open_account_page("账号", "个人中心")
+        combo = wait_until(
+            lambda: next((c for c in a11y.find_all(self.app, role="combo box")
+                          if c.name in ("跟随系统", "简体中文")), None),
+            "the language selector")
         self.desktop.xdotool("windowfocus", "--sync", self.main_window_id())
-        combo.queryComponent().grabFocus()
-        wait_until(lambda: combo.getState().contains(a11y.pyatspi.STATE_FOCUSED),
-                   "the language selector to take the focus")
-        self.desktop.key("End")  # the last choice is English
+        self.focus.focused.clear()
+        a11y.press(combo)  # opens its list, which takes the keyboard
+        wait_until(lambda: self.focus.latest("list item"), "the language selector's list")
+        self.desktop.key("End", "Return")  # its last choice is English
+        self.wait_for("the language selector reading English", role="combo box", name="English")
         self.orb_name, self.idle_value = "Ferrowyn connection", "Connect"
         self.busy_value, self.connected_value = "Connecting", "Connected"
+        self.error_value = "Click to retry"
+        self.wait_for("the account page in English", role="label", name="Account")
         for label in ("Connect", "Region", "Plans", "Account"):
-            self.wait_for(f"the rail's {label!r} item", role="push button", name=label)
-        a11y.press(a11y.find(app, role="push button", name="Connect"))
+            self.wait_for(f"the rail's {label!r} item", role="check box", name=label)
+        self.desktop.screenshot("account-english")
+        a11y.press(self.wait_for("the Back button", role="push button", name="Back"))
         wait_until(lambda: self.orb_value() == self.connected_value,
                    "the orb's headline in English (Connected)")
         names = [item[0] for item in self.tray_menu_texts(screenshot="tray-menu-english")]
+        # The tray's texts are Chinese whatever language the window shows.
         if names != TRAY_ZH:
             raise StepFailed(f"the tray menu reads {names}; its texts stay {TRAY_ZH}")
 
     def sign_out(self):
         a11y, app = self.a11y, self.app
-        a11y.press(self.wait_for("the rail's Account item", role="push button", name="Account"))
+        self.open_account_page("Account", "Account")
         a11y.press(self.wait_for("the account page's Sign out", role="push button",
                                  name="Sign out"))
 
@@ -221,7 +250,7 @@ class Journey:
             buttons = a11y.find_all(app, role="push button", name="Sign out")
             return buttons[-1] if len(buttons) > 1 else None  # the dialog lies above the page
         a11y.press(wait_until(confirmation, "the sign-out confirmation's Sign out button"))
-        self.wait_for("the sign-in page", role="push button", name="Sign in", timeout=90)
+        self.wait_for("the sign-in page", role="password text", name="Password", timeout=90)
         # The runner disconnected before the session ended.
         if not self.users_own_settings_back():
             raise StepFailed("the user's own Internet Settings are not back after signing out")
@@ -253,7 +282,16 @@ class Journey:
 
 STEPS = [
     ("start", Journey.start),
+    ("sign-in-page", Journey.sign_in_page),
+    ("home", Journey.sign_in),
+    ("restart-splash", Journey.restart_through_splash),
+    ("connected", Journey.connect_from_orb),
+    ("proxy", Journey.proxy_carries_traffic),
     ("tray-menu", Journey.tray_menu_in_chinese),
+    ("tray-disconnect", Journey.tray_disconnect),
+    ("tray-connect", Journey.tray_connect),
+    ("english", Journey.switch_to_english),
+    ("sign-out", Journey.sign_out),
     ("second-start", Journey.second_start_shows_the_first_window),
     ("quit", Journey.quit_from_tray),
 ]
@@ -316,7 +354,8 @@ def main():
     parser.add_argument("--probe-port", type=int, required=True)
     parser.add_argument("--probe-ca-dir", required=True)
     parser.add_argument("--state", help="keep the client's folders here (default: a temporary one)")
-    parser.add_argument("--until", help="stop after this step")
+    parser.add_argument("--until", choices=[name for name, _ in STEPS],
+                        help="stop after this step")
     return run(parser.parse_args())
 
 

@@ -14,6 +14,7 @@ Every wait polls for a condition with a time limit and fails with what it waited
 import contextlib
 import ctypes
 import http.server
+import json
 import os
 import pathlib
 import select
@@ -23,6 +24,7 @@ import socket
 import subprocess
 import threading
 import time
+import urllib.request
 
 PR_SET_CHILD_SUBREAPER = 36
 WINDOW_TITLE = "Ferrowyn VPN"
@@ -251,6 +253,19 @@ def read_internet_settings(folder):
     return values
 
 
+def client_proxy_port(folder):
+    """The local port the Internet Settings send http and https to, while they are enabled."""
+    settings = read_internet_settings(folder)
+    if settings.get("ProxyEnable") != 1:
+        return None
+    parts = str(settings.get("ProxyServer", "")).split(";")
+    entries = dict(part.split("=", 1) for part in parts if "=" in part)
+    http, https = entries.get("http", ""), entries.get("https", "")
+    if http != https or not http.startswith("127.0.0.1:"):
+        return None
+    return int(http.split(":")[1])
+
+
 # --- the desktop ------------------------------------------------------------------------------
 
 class Desktop:
@@ -363,6 +378,16 @@ class Desktop:
     @property
     def registry_folder(self):
         return self.env["FERROWYN_USER_REGISTRY"]
+
+    def control(self, method, path, body=None):
+        """A call of the provider server's test control surface; its status."""
+        request = urllib.request.Request(
+            f"http://127.0.0.1:{self.api_port}{path}", method=method,
+            data=json.dumps(body).encode() if body is not None else None,
+            headers={"Content-Type": "application/json"})
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(request, timeout=10) as reply:
+            return reply.status
 
     # the client
     def start_client(self, name="oarlight", args=()):
