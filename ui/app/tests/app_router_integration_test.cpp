@@ -6,16 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "native/channel/in_process_messenger_pair.h"
-#include "ui/app/app.h"
-#include "ui/app/router/app_router.h"
-#include "ui/core/testing/fake_app_lifecycle.h"
+#include "ui/app/tests/app_test_fixture.h"
 #include "ui/features/auth/presentation/login_screen.h"
 #include "ui/features/auth/presentation/password_reset_screen.h"
 #include "ui/features/auth/presentation/register_screen.h"
 #include "ui/features/auth/presentation/splash_screen.h"
-#include "ui/features/auth/tests/auth_test_fixture.h"
 #include "ui/shared/navigation/navigator.h"
+#include "ui/shared/overlay/overlay_dialog.h"
+#include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/shell/app_scaffold.h"
 #include "ui/shared/widgets/text_field.h"
 
@@ -24,64 +22,7 @@ namespace {
 
 using namespace ferrowyn::ui::testing;
 
-// The whole root view on the dev server: the real composition, router and signed-out pages,
-// with a home flow that only records what it was handed.
-class AppRouterTest : public AuthTestBase {
- protected:
-  void seedDemoSession() {
-    auto seeding = makeRepository();
-    storeDemoSession(*seeding);
-  }
-
-  void start() {
-    auto ownStore = std::make_unique<FakeSecureStore>();
-    ownStore->values() = store.values();
-    ownStore->values().insert(AppLanguage::kStoreKey, QStringLiteral("zh"));
-    composedStore = ownStore.get();
-    auto composition = std::make_unique<AppComposition>(AppComposition::Parts{
-        messengers.app_end(), std::move(ownStore), std::make_unique<FakeClock>(),
-        std::make_unique<FakeAppLifecycle>(), server.baseUrl(), QStringLiteral("0.1.0+20")});
-    AppSettings settings{[this](HomeFlowDependencies dependencies) {
-                           homeNavigators.push_back(&dependencies.navigator);
-                           return new QLabel(QStringLiteral("home"));
-                         },
-                         [](const QUrl&) { return true; },
-                         ReleaseSource{server.baseUrl(), {"127.0.0.1", "127.0.0.1"}},
-                         QStringLiteral("0.1.0+20")};
-    app = std::make_unique<App>(std::move(composition), std::move(settings));
-    app->resize(1280, 720);
-    app->show();
-    booting.emplace(app->bootstrap());
-    ASSERT_TRUE(pumpUntil([&] { return app->router() != nullptr; }));
-    QObject::connect(&delegate(), &AppRouterDelegate::changed,
-                     [this] { shown.push_back(current()); });
-  }
-
-  AppRouterDelegate& delegate() { return app->router()->routerDelegate(); }
-  AuthController& auth() { return app->composition().auth(); }
-  AppRoute current() { return delegate().currentPath().route; }
-  QWidget* page() { return app->navigator()->rootPage(); }
-  template <typename Page>
-  Page* pageAs() {
-    return qobject_cast<Page*>(page());
-  }
-  bool settledOn(AppRoute route) {
-    return pumpUntil([&] { return current() == route && auth().state().status != AuthStatus::authenticating; });
-  }
-  QPushButton* button(QWidget* on, const QString& text) {
-    for (auto* b : on->findChildren<QPushButton*>()) {
-      if (b->text() == text) return b;
-    }
-    return nullptr;
-  }
-
-  InProcessMessengerPair messengers;
-  FakeSecureStore* composedStore = nullptr;
-  std::unique_ptr<App> app;
-  std::optional<QCoro::Task<void>> booting;
-  std::vector<AppRoute> shown;
-  std::vector<Navigator*> homeNavigators;
-};
+using AppRouterTest = AppTestBase;
 
 TEST_F(AppRouterTest, AStoredSessionShowsTheSplashPageThenTheHomeFlow) {
   seedDemoSession();
@@ -192,6 +133,35 @@ TEST_F(AppRouterTest, TheResetPageOpensOverTheSignInPageAndClosesWithoutARouteCh
   EXPECT_EQ(pageAs<LoginScreen>(), login);
   EXPECT_EQ(shown.size(), shownBefore) << "closing a pushed page is no back action";
   EXPECT_EQ(delegate().requestedPath().route, AppRoute::splash);
+}
+
+TEST_F(AppRouterTest, TheUpdateOfferWaitsUntilTheSplashPageHasGone) {
+  const std::string manifest =
+      R"({"schemaVersion":1,"platform":"windows","applicationId":"win.ferrowyn.client",
+      "versionCode":21,"versionName":"0.2.0","sizeBytes":1,"sha256":")" +
+      std::string(64, 'a') +
+      R"(","releaseNotes":[],"downloadUrl":"https://127.0.0.1/releases/windows/ferrowyn-windows-0.2.0.exe"})";
+  server.script({"GET", "/releases/windows/latest.json", 200, manifest, 0, 0, 0});
+  store.values().insert(AuthRepository::kTokensKey, QStringLiteral("{not json"));
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return auth().state().status == AuthStatus::error; }));
+  delegate().goTo(AppRoute::login);  // a route change while the splash page stays
+  drainEvents();
+  EXPECT_EQ(server.countOf("GET", "/releases/windows/latest.json"), 0);
+  EXPECT_EQ(OverlayLayer::find(app.get()), nullptr);
+
+  pageAs<SplashScreen>()->retryButton()->click();
+  ASSERT_TRUE(settledOn(AppRoute::login));
+  ASSERT_TRUE(pumpUntil([&] {
+    OverlayLayer* layer = OverlayLayer::find(app.get());
+    return layer && layer->dialogCount() == 1;
+  }));
+  EXPECT_EQ(OverlayLayer::find(app.get())->topDialog()->accessibleName(),
+            QStringLiteral("发现新版本 0.2.0"));
+  EXPECT_EQ(server.countOf("GET", "/releases/windows/latest.json"), 1);
+  button(OverlayLayer::find(app.get())->topDialog(), QStringLiteral("前往官网下载"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened[0], server.baseUrl() + "/#download");
 }
 
 }  // namespace

@@ -103,6 +103,33 @@ TEST_F(QuickConnectTest, ATunnelFromAnEarlierRunIsShownAndDisconnectedThroughThe
   EXPECT_FALSE(f.state().disconnecting);
 }
 
+TEST_F(QuickConnectTest, AFailedDisconnectFromTheOrbIsShownAndNothingIsForgotten) {
+  for (const bool withController : {true, false}) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    if (!withController) fixture.runner.reportState(vpn_channel::kStateConnected);
+    AuthenticatedHomeFlow& f = fixture.open();
+    if (withController) {
+      fixture.tapOrb();
+      fixture.runCountdown();
+      ASSERT_TRUE(fixture.waitForQuickConnectEnd());
+    }
+    ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
+    fixture.runner.queue(testing::method::kDisconnectTunnel,
+                         RunnerAnswer::fail("proxy_restore_failed", "settings changed"));
+    fixture.tapOrb();
+    ASSERT_TRUE(pumpUntil([&] { return !fixture.messages.filter(kFailurePrefix).isEmpty(); }))
+        << withController;
+    EXPECT_TRUE(fixture.messages.filter(kFailurePrefix)
+                    .front()
+                    .startsWith(kFailurePrefix + QStringLiteral("proxy_restore_failed）")))
+        << fixture.messages.join('\n').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return !f.state().disconnecting; }));
+    EXPECT_EQ(f.controller() != nullptr, withController);
+  }
+}
+
 TEST_F(QuickConnectTest, TheGuardsSendTheUserToTheAccountPage) {
   struct Case {
     const char* name;
@@ -348,6 +375,50 @@ TEST_F(QuickConnectTest, TunnelStoppedFromTheTrayEndsAutoReconnect) {
   clock.advance(70s);
   drainEvents();
   EXPECT_EQ(calls(testing::method::kConnectReality), 1);
+}
+
+// A store whose reads wait until the test opens it.
+class GatedStore final : public SecureStore {
+ public:
+  explicit GatedStore(SecureStore& inner) : _inner(inner) {}
+  QCoro::Task<std::optional<QString>> read(QString key) override {
+    if (!_open) {
+      Completer<void> gate;
+      _gates.push_back(gate);
+      co_await gate.wait();
+    }
+    co_return co_await _inner.read(std::move(key));
+  }
+  QCoro::Task<void> write(QString key, QString value) override {
+    return _inner.write(std::move(key), std::move(value));
+  }
+  QCoro::Task<void> remove(QString key) override { return _inner.remove(std::move(key)); }
+  void open() {
+    _open = true;
+    for (Completer<void>& gate : _gates) gate.complete();
+    _gates.clear();
+  }
+
+ private:
+  SecureStore& _inner;
+  bool _open = false;
+  std::vector<Completer<void>> _gates;
+};
+
+TEST_F(QuickConnectTest, TheModesWaitForTheirStoredValues) {
+  signIn();
+  GatedStore slow(store);
+  HomeFlowDependencies deps = dependencies();
+  deps.platformFactory = [&] { return createDefaultVpnPlatform(runner.appEnd(), slow); };
+  AuthenticatedHomeFlow f(deps);
+  drainEvents();
+  EXPECT_FALSE(f.state().preferencesLoaded);
+  EXPECT_FALSE(f.shell()->fields().onRoutingModeChanged);
+  EXPECT_FALSE(f.shell()->fields().onCaptureModeChanged);
+  slow.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.state().preferencesLoaded; }));
+  EXPECT_TRUE(f.shell()->fields().onRoutingModeChanged);
+  EXPECT_TRUE(f.shell()->fields().onCaptureModeChanged);
 }
 
 TEST_F(QuickConnectTest, ModeControlsFollowTheFlowAndReportRefusals) {

@@ -1,6 +1,8 @@
 #include "ui/features/account/presentation/account_screen.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -108,6 +110,9 @@ class MoonBadge : public QWidget {
   void set(const QString& label, bool active) {
     _label = label;
     _active = active;
+    // Wide enough for the label's pill, which may be wider than the circle in English.
+    const int pillWidth = QFontMetrics(_labelFont()).horizontalAdvance(_label) + 18 + 4;
+    setFixedSize(std::max(kDiameter + 16, pillWidth), kDiameter + 14);
     update();
   }
   QString label() const { return _label; }
@@ -128,8 +133,7 @@ class MoonBadge : public QWidget {
     painter.setPen(kInk);
     painter.drawText(circle.adjusted(0, -8, 0, -8), Qt::AlignCenter, iconText(icons::sailing));
 
-    QFont font = textFont(TextRole::labelSmall);
-    font.setWeight(QFont::Bold);
+    const QFont font = _labelFont();
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const qreal w = metrics.horizontalAdvance(_label) + 18;
@@ -143,6 +147,12 @@ class MoonBadge : public QWidget {
   }
 
  private:
+  static QFont _labelFont() {
+    QFont font = textFont(TextRole::labelSmall);
+    font.setWeight(QFont::Bold);
+    return font;
+  }
+
   QString _label;
   bool _active = false;
 };
