@@ -211,6 +211,31 @@ class Journey:
                                       name=account))
         self.wait_for(f"the account page ({title})", role="label", name=title)
 
+    def choose_in_list(self, combo, expected):
+        """Opens the drop-down's list and picks an entry with the keyboard, as a screen-reader
+        user does: down to the entry, checked through the focus, then Return. A list that closed
+        before it had the keyboard (a busy machine) is opened again."""
+        for _ in range(5):
+            self.desktop.xdotool("windowfocus", "--sync", self.main_window_id())
+            self.focus.focused.clear()
+            self.a11y.press(combo)  # the list takes the keyboard
+            with contextlib.suppress(StepFailed):
+                wait_until(lambda: self.focus.latest("list item"), "the drop-down's list",
+                           timeout=10)
+
+                def on_entry():
+                    item = self.focus.latest("list item")
+                    if item is not None and item.name == expected:
+                        return True
+                    self.desktop.key("Down")
+                    return False
+                wait_until(on_entry, f"the list's entry {expected}", timeout=10, interval=0.3)
+                self.desktop.key("Return")
+                return self.wait_for(f"the drop-down reading {expected}", role="combo box",
+                                     name=expected, timeout=10)
+            self.desktop.key("Escape")
+        raise StepFailed(f"the drop-down never took {expected}")
+
     def switch_to_english(self):
         a11y = self.a11y
         self.open_account_page("账号", "个人中心")
@@ -218,12 +243,7 @@ class Journey:
             lambda: next((c for c in a11y.find_all(self.app, role="combo box")
                           if c.name in ("跟随系统", "简体中文")), None),
             "the language selector")
-        self.desktop.xdotool("windowfocus", "--sync", self.main_window_id())
-        self.focus.focused.clear()
-        a11y.press(combo)  # opens its list, which takes the keyboard
-        wait_until(lambda: self.focus.latest("list item"), "the language selector's list")
-        self.desktop.key("End", "Return")  # its last choice is English
-        self.wait_for("the language selector reading English", role="combo box", name="English")
+        self.choose_in_list(combo, "English")
         self.orb_name, self.idle_value = "Ferrowyn connection", "Connect"
         self.busy_value, self.connected_value = "Connecting", "Connected"
         self.error_value = "Click to retry"

@@ -22,6 +22,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 import urllib.request
@@ -287,6 +288,7 @@ class Desktop:
         self.http_target = None
         self.shots = 0
         self.clients = []
+        self.runtime = None
 
     # start-up of the desktop
     def start(self, tray_host=True):
@@ -316,6 +318,10 @@ class Desktop:
     def _start_accessibility_bus(self):
         if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
             raise StepFailed("no session bus: run inside dbus-run-session")
+        # The bus launcher puts its socket in the runtime folder (else in ~/.cache, where runs
+        # side by side would take each other's).
+        self.runtime = tempfile.mkdtemp(prefix="ferrowyn-desktop-runtime-")
+        os.environ["XDG_RUNTIME_DIR"] = self.env["XDG_RUNTIME_DIR"] = self.runtime
         self.processes.start("at-spi-bus", ["/usr/libexec/at-spi-bus-launcher",
                                             "--launch-immediately"], env=self.env)
         wait_until(lambda: self._bus_has("org.a11y.Bus"), "the accessibility bus", timeout=30)
@@ -399,7 +405,10 @@ class Desktop:
         if self.http_target:
             self.http_target.close()
             self.http_target = None
-        return self.processes.end_all()
+        left = self.processes.end_all()
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+        return left
 
     # X helpers
     def xdotool(self, *args):
