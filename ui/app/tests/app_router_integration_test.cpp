@@ -2,12 +2,19 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <memory>
 #include <vector>
 
 #include "ui/app/tests/app_test_fixture.h"
 #include "ui/features/auth/presentation/login_screen.h"
+#include "ui/features/account/presentation/account_screen.h"
+#include "ui/features/home/presentation/home_screen.h"
+#include "ui/features/updates/presentation/update_version_panel.h"
+#include "ui/shared/overlay/snack_bar_host.h"
+#include "ui/shared/shell/navigation_rail.h"
+#include "ui/shared/shell/windows_desktop_shell.h"
 #include "ui/features/auth/presentation/password_reset_screen.h"
 #include "ui/features/auth/presentation/register_screen.h"
 #include "ui/features/auth/presentation/splash_screen.h"
@@ -40,6 +47,43 @@ TEST_F(AppRouterTest, AStoredSessionShowsTheSplashPageThenTheHomeFlow) {
   delegate().goTo(AppRoute::login);
   EXPECT_EQ(current(), AppRoute::home);
   EXPECT_EQ(homeNavigators.size(), 1u) << "the same route keeps its page";
+}
+
+TEST_F(AppRouterTest, TheRealHomeFlowComesAfterTheRestoreAndGoesWithTheSignOut) {
+  realHomeFlow = true;
+  seedDemoSession();
+  start();
+  ASSERT_TRUE(settledOn(AppRoute::home));
+  auto* flow = pageAs<AuthenticatedHomeFlow>();
+  ASSERT_NE(flow, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return qobject_cast<HomeScreen*>(flow->page()) != nullptr; }));
+
+  // The account page's version panel reaches the gate above the router.
+  QTest::mouseClick(flow->shell()->rail()->items().at(3), Qt::LeftButton);
+  AccountScreen* account = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (account = qobject_cast<AccountScreen*>(flow->page())); }));
+  UpdateVersionPanel* panel = account->versionPanel();
+  ASSERT_TRUE(pumpUntil([&] {
+    return panel->versionLabel()->text() == QStringLiteral("当前版本 0.1.0") &&
+           panel->checkButton()->isEnabled();
+  }));
+  panel->checkButton()->click();
+  ASSERT_TRUE(pumpUntil([&] {
+    return SnackBarHost::find(app.get()) &&
+           SnackBarHost::find(app.get())->currentMessage() == QStringLiteral("已是最新版本");
+  }));
+  EXPECT_EQ(server.countOf("GET", "/releases/windows/latest.json"), 2);
+
+  QTest::mouseClick(account->menuButton(AccountScreen::MenuRow::logout), Qt::LeftButton);
+  QPushButton* confirm = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    OverlayLayer* layer = OverlayLayer::find(app.get());
+    return layer && layer->topDialog() &&
+           (confirm = button(layer->topDialog(), QStringLiteral("确认退出")));
+  }));
+  confirm->click();
+  ASSERT_TRUE(pumpUntil([&] { return pageAs<LoginScreen>() != nullptr; }));
+  EXPECT_EQ(app->navigator()->depth(), 1);
 }
 
 TEST_F(AppRouterTest, WithoutASessionTheSignInPagesLinkToEachOther) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <ostream>
 
 #include "ui/app/tests/app_test_fixture.h"
 #include "ui/core/localization/translate.h"
@@ -26,6 +27,10 @@ struct Look {
   QSize size;
   const char* suffix;
 };
+
+void PrintTo(const Look& look, std::ostream* out) {
+  *out << look.language << " " << look.size.width() << "x" << look.size.height();
+}
 
 class AppScreenshotsTest : public AppTestBase, public ::testing::WithParamInterface<Look> {
  protected:
@@ -72,12 +77,17 @@ TEST_P(AppScreenshotsTest, SignInRegistrationAndReset) {
   reset->emailField()->setText(kDemoEmail);
   reset->sendCodeButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return !reset->isBusy(); }));
+  drainEvents();
+  // The answer is in view, also in a low window.
+  EXPECT_FALSE(reset->messageLine()->visibleRegion().isEmpty());
   shoot("app-reset-step-one");
   reset->codeField()->setText(QStringLiteral("135790"));
   reset->passwordField()->setText(QStringLiteral("NewPassword1"));
   reset->confirmationField()->setText(QStringLiteral("NewPassword2"));
   reset->resetButton()->click();
   EXPECT_EQ(reset->messageLine()->text(), i18n::tr(QStringLiteral("两次输入的密码不一致。")));
+  drainEvents();
+  EXPECT_FALSE(reset->messageLine()->visibleRegion().isEmpty());
   shoot("app-reset-step-two");
 }
 

@@ -8,11 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "native/channel/in_process_messenger_pair.h"
 #include "ui/app/app.h"
+#include "ui/app/home_flow/authenticated_home_flow.h"
 #include "ui/app/router/app_router.h"
 #include "ui/core/testing/fake_app_lifecycle.h"
 #include "ui/features/auth/tests/auth_test_fixture.h"
+#include "ui/features/vpn/tests/fake_runner.h"
 #include "ui/shared/navigation/navigator.h"
 
 namespace ferrowyn::ui::testing {
@@ -32,10 +33,13 @@ class AppTestBase : public AuthTestBase {
     ownStore->values().insert(AppLanguage::kStoreKey, language);
     composedStore = ownStore.get();
     auto composition = std::make_unique<AppComposition>(AppComposition::Parts{
-        messengers.app_end(), std::move(ownStore), std::make_unique<FakeClock>(),
+        runner.appEnd(), std::move(ownStore), std::make_unique<FakeClock>(),
         std::make_unique<FakeAppLifecycle>(), server.baseUrl(), QStringLiteral("0.1.0+20")});
-    AppSettings settings{[this](HomeFlowDependencies dependencies) {
+    AppSettings settings{[this](HomeFlowDependencies dependencies) -> QWidget* {
                            homeNavigators.push_back(&dependencies.navigator);
+                           if (realHomeFlow) {
+                             return createAuthenticatedHomeFlow(std::move(dependencies));
+                           }
                            return new QLabel(QStringLiteral("home"));
                          },
                          [this](const QUrl& address) {
@@ -51,6 +55,14 @@ class AppTestBase : public AuthTestBase {
     ASSERT_TRUE(pumpUntil([&] { return app->router() != nullptr; }));
     QObject::connect(&delegate(), &AppRouterDelegate::changed,
                      [this] { shown.push_back(current()); });
+  }
+
+  // Work still waiting when the root goes (start-up events, a fetch) ends cancelled on the next
+  // turns; let it end before the process does.
+  void TearDown() override {
+    app.reset();
+    drainEvents();
+    AuthTestBase::TearDown();
   }
 
   AppRouterDelegate& delegate() { return app->router()->routerDelegate(); }
@@ -71,7 +83,10 @@ class AppTestBase : public AuthTestBase {
     return nullptr;
   }
 
-  InProcessMessengerPair messengers;
+  // The runner's end of the channel, answering as an idle runner.
+  FakeRunner runner;
+  // The signed-in home flow itself instead of a page that records what it was handed.
+  bool realHomeFlow = false;
   FakeSecureStore* composedStore = nullptr;
   std::unique_ptr<App> app;
   std::optional<QCoro::Task<void>> booting;

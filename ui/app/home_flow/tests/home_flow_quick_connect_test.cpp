@@ -158,15 +158,29 @@ TEST_F(QuickConnectTest, TheGuardsSendTheUserToTheAccountPage) {
   }
 }
 
-TEST_F(QuickConnectTest, AMembershipRenewedOnTheServerIsFoundByTheRefresh) {
+TEST_F(QuickConnectTest, AMembershipRenewedOnTheServerIsFoundByTheRefreshAndConnectsOnce) {
   signIn();
-  // The client still holds an ended membership; the server knows better.
+  // The client still holds an ended membership; the server knows better, slowly.
   auth.applySubscriptionSnapshot(clock.nowUtc().addDays(-1), QStringLiteral("plan-month"));
   AuthenticatedHomeFlow& f = open();
+  const CurrentUser renewed =
+      auth.state().user->copyWith(clock.nowUtc().addDays(30), QStringLiteral("plan-month"));
+  const nlohmann::ordered_json me = {{"data", renewed.toJson()}};
+  server.script({.method = "GET", .path = "/api/v1/me", .status = 200, .body = me.dump(),
+                 .delay_ms = 300, .times = 2});
   tapOrb();
-  ASSERT_TRUE(pumpUntil([&] { return f.state().countdown == 3; }));
+  // A second tap while the membership is being checked.
+  ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", "/api/v1/me") >= 1; }));
+  tapOrb();
+  runCountdown();
+  ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
+  ASSERT_TRUE(waitForQuickConnectEnd());
   EXPECT_EQ(f.state().step, HomeFlowStep::countries);
-  EXPECT_GE(server.countOf("GET", "/api/v1/me"), 1);
+  drainEvents();
+  EXPECT_EQ(calls(testing::method::kConnectReality), 1);
+  EXPECT_EQ(server.countOf("POST", "/api/v1/config/issue"), 1);
+  // Two membership checks and one quick connect's own refresh: the second tap started none.
+  EXPECT_EQ(server.countOf("GET", "/api/v1/me"), 3);
 }
 
 TEST_F(QuickConnectTest, ASessionThatCannotBeRefreshedStopsAfterTheCountdown) {
@@ -347,19 +361,26 @@ TEST_F(QuickConnectTest, AFailedCountryListOfTheTrayIsShown) {
 TEST_F(QuickConnectTest, ThePickOfThisRunWinsOverALateStoredRegion) {
   signIn();
   store.values()[RegionPreferenceStore::kStoreKey] = QStringLiteral("US");
-  store.failReads(RegionPreferenceStore::kStoreKey);  // the stored one never arrives
+  regionStore.close();  // the stored choice arrives only after the pick
   AuthenticatedHomeFlow& f = open();
   navigate(1);
   ASSERT_TRUE(pumpUntil([&] { return f.state().step == HomeFlowStep::countrySelection; }));
   auto* selection = qobject_cast<CountrySelectionScreen*>(f.page());
   ASSERT_TRUE(pumpUntil([&] { return !selection->isLoading(); }));
-  ASSERT_FALSE(selection->rows().empty());
-  QTest::mouseClick(selection->rows().at(1), Qt::LeftButton);
+  CountryRow* singapore = nullptr;
+  for (CountryRow* row : selection->rows()) {
+    if (row->country().code() == QStringLiteral("SG")) singapore = row;
+  }
+  ASSERT_NE(singapore, nullptr);
+  QTest::mouseClick(singapore, Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return f.state().step == HomeFlowStep::countries; }));
-  const QString picked = f.state().preferredRegionCode;
-  EXPECT_NE(picked, QStringLiteral("HK"));
-  ASSERT_TRUE(pumpUntil([&] { return store.value(RegionPreferenceStore::kStoreKey) == picked; }));
-  EXPECT_TRUE(f.state().regionPicked);
+  EXPECT_EQ(f.state().preferredRegionCode, QStringLiteral("SG"));
+
+  regionStore.open();
+  ASSERT_TRUE(pumpUntil([&] { return store.value(RegionPreferenceStore::kStoreKey) == "SG"; }));
+  drainEvents();
+  EXPECT_EQ(f.state().preferredRegionCode, QStringLiteral("SG"));
+  EXPECT_EQ(home()->selectedCountry()->code(), QStringLiteral("SG"));
 }
 
 TEST_F(QuickConnectTest, TunnelStoppedFromTheTrayEndsAutoReconnect) {
@@ -377,37 +398,10 @@ TEST_F(QuickConnectTest, TunnelStoppedFromTheTrayEndsAutoReconnect) {
   EXPECT_EQ(calls(testing::method::kConnectReality), 1);
 }
 
-// A store whose reads wait until the test opens it.
-class GatedStore final : public SecureStore {
- public:
-  explicit GatedStore(SecureStore& inner) : _inner(inner) {}
-  QCoro::Task<std::optional<QString>> read(QString key) override {
-    if (!_open) {
-      Completer<void> gate;
-      _gates.push_back(gate);
-      co_await gate.wait();
-    }
-    co_return co_await _inner.read(std::move(key));
-  }
-  QCoro::Task<void> write(QString key, QString value) override {
-    return _inner.write(std::move(key), std::move(value));
-  }
-  QCoro::Task<void> remove(QString key) override { return _inner.remove(std::move(key)); }
-  void open() {
-    _open = true;
-    for (Completer<void>& gate : _gates) gate.complete();
-    _gates.clear();
-  }
-
- private:
-  SecureStore& _inner;
-  bool _open = false;
-  std::vector<Completer<void>> _gates;
-};
-
 TEST_F(QuickConnectTest, TheModesWaitForTheirStoredValues) {
   signIn();
-  GatedStore slow(store);
+  testing::GatedStore slow(store);
+  slow.close();
   HomeFlowDependencies deps = dependencies();
   deps.platformFactory = [&] { return createDefaultVpnPlatform(runner.appEnd(), slow); };
   AuthenticatedHomeFlow f(deps);
