@@ -58,8 +58,7 @@ TEST(LocalNetworkContract, ListenerCountsOnlyOnLoopbackForItsOwner) {
 
   for (uint32_t id : testing::ImpossibleProcessIds()) {
     if (id == 0) continue;  // the idle process on Windows
-    EXPECT_EQ(network.ListenerOwnedBy(id, loopback.port()).error(), win::kInvalidParameter)
-        << id;
+    EXPECT_EQ(network.ListenerOwnedBy(id, loopback.port()).error(), win::kInvalidParameter) << id;
   }
 }
 
@@ -71,12 +70,10 @@ TEST(LocalNetworkContract, LoopbackAdapterIsUpUnderItsExactName) {
   std::string other_case = lo.name;
   std::transform(other_case.begin(), other_case.end(), other_case.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  for (const std::string& name :
-       {other_case, std::string("no-such-nic"), std::string(),
-        std::string("a-name-far-too-long-for-linux")}) {
+  for (const std::string& name : {other_case, std::string("no-such-nic"), std::string(),
+                                  std::string("a-name-far-too-long-for-linux")}) {
     EXPECT_EQ(network.AdapterIndexIfUp(name).error(), win::kNotFound) << name;
   }
-
 }
 
 TEST(LocalNetworkContract, LoopbackRouteLeavesThroughTheLoopbackAdapter) {

@@ -1,8 +1,10 @@
 // Winsock and IP Helper need their headers before windows.h's own.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <netioapi.h>
+// clang-format on
 
 #include "native/platform/tests/test_network.h"
 #include "native/platform/win32/wide_string_win32.h"
