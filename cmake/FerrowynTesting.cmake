@@ -37,8 +37,7 @@ function(ferrowyn_add_test name)
       list(JOIN T_WINE_EXCLUDE ":" excluded)
       set(filter "--gtest_filter=-${excluded}")
     endif()
-    add_test(NAME ${name}
-      COMMAND "${PROJECT_SOURCE_DIR}/cmake/wine_run.sh" "$<TARGET_FILE:${name}>" ${filter})
+    add_test(NAME ${name} COMMAND ${name} ${filter})
     list(APPEND T_ENVIRONMENT "WINEPREFIX=${FERROWYN_WINE_PREFIX}" "WINEDEBUG=-all")
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} FIXTURES_REQUIRED wine_prefix
       ENVIRONMENT "${T_ENVIRONMENT}")

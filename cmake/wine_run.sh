@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# wine_run.sh PROGRAM ARGS...: one test program under Wine, its output shown once it has ended.
-# The output goes through a file, not ctest's pipe: the console host Wine starts for each child
-# inherits the program's output, and a child the test left running would keep ctest waiting.
-# The run's cleanup (`wineserver -k`) ends such children.
-set -u
+# wine_run.sh PROGRAM [ARGS...]: runs one test program under Wine with its output going through a
+# file. A console host that Wine keeps after a test's children were killed holds that file, not
+# the test runner's pipe, so ctest sees the test end when the program ends.
+set -uo pipefail
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-output=$(mktemp)
-"$wine" "$@" >"$output" 2>&1 </dev/null
-status=$?
-cat "$output"
-rm -f "$output"
-exit "$status"
+out=$(mktemp "${TMPDIR:-/tmp}/ferrowyn-wine-run-XXXXXX")
+"$wine" "$@" </dev/null >"$out" 2>&1
+code=$?
+cat "$out"
+rm -f "$out"
+exit "$code"

@@ -19,6 +19,8 @@ class AppLifecycle : public QObject {
  signals:
   // Sent only when isResumed() changes.
   void resumedChanged(bool resumed);
+  // Sent once, when the application is about to quit; no notice follows it.
+  void detached();
 };
 
 }  // namespace ferrowyn::ui

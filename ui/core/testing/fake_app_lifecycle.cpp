@@ -8,4 +8,9 @@ void FakeAppLifecycle::setResumed(bool resumed) {
   emit resumedChanged(resumed);
 }
 
+void FakeAppLifecycle::detach() {
+  setResumed(false);
+  emit detached();
+}
+
 }  // namespace ferrowyn::ui::testing

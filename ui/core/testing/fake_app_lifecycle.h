@@ -13,6 +13,8 @@ class FakeAppLifecycle final : public AppLifecycle {
 
   bool isResumed() const override { return _resumed; }
   void setResumed(bool resumed);
+  // The application quits: not resumed, then detached.
+  void detach();
 
  private:
   bool _resumed = true;

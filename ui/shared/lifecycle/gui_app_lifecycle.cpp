@@ -15,8 +15,11 @@ GuiAppLifecycle::GuiAppLifecycle(QObject* parent) : AppLifecycle(parent) {
 }
 
 void GuiAppLifecycle::detach() {
+  if (_detached) return;
+  _detached = true;
   disconnect(_stateNotices);
   _setResumed(false);
+  emit detached();
 }
 
 void GuiAppLifecycle::_setResumed(bool resumed) {

@@ -9,7 +9,7 @@ namespace ferrowyn::ui {
 // The lifecycle of the running QGuiApplication: resumed while the application is active.
 // Counted as resumed until the first state notice, because some platforms (offscreen among
 // them) start inactive and never report a change. At quit it detaches: it reports not resumed
-// once and follows no further notices, so nothing animates during teardown.
+// and detached once and follows no further notices, so nothing animates during teardown.
 class GuiAppLifecycle final : public AppLifecycle {
   Q_OBJECT
 
@@ -23,6 +23,7 @@ class GuiAppLifecycle final : public AppLifecycle {
   void _setResumed(bool resumed);
 
   bool _resumed = true;
+  bool _detached = false;
   QMetaObject::Connection _stateNotices;
 };
 

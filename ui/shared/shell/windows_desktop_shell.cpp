@@ -101,7 +101,11 @@ void WindowsDesktopShell::setFields(Fields fields) {
 
 void WindowsDesktopShell::setPage(QWidget* page) {
   if (page == _page) return;
-  if (_page) _page->deleteLater();
+  if (_page) {
+    // Hidden at once: the deletion comes later, and the next page may be transparent.
+    _page->hide();
+    _page->deleteLater();
+  }
   _page = page;
   if (_page) {
     _page->setParent(this);

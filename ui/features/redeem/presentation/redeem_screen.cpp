@@ -148,8 +148,9 @@ void RedeemScreen::setBusy(bool busy) {
 }
 
 void RedeemScreen::_syncBusy() {
-  _freeWeek->setEnabled(!_busy);
-  _apply->setEnabled(!_busy);
+  // A button without its action shows disabled.
+  _freeWeek->setEnabled(!_busy && _onClaimFreeWeek);
+  _apply->setEnabled(!_busy && _onApplyCode);
   _freeProgress->setVisible(_busy);
   // The free-week button shows the ring in place of its label; the voucher button keeps its.
   _freeWeek->setText(_busy ? QString() : i18n::tr(QStringLiteral("免费领取一周体验")));

@@ -152,6 +152,8 @@ SubscriptionScreen::SubscriptionScreen(SubscriptionRepository& repository, OnSub
   connect(_orders, &QPushButton::clicked, this, [this] {
     if (_onShowOrders) _onShowOrders();
   });
+  // Without an order list to open the link shows disabled.
+  _orders->setEnabled(static_cast<bool>(_onShowOrders));
   column->addWidget(_orders, 0, Qt::AlignHCenter);
 
   _body = new QStackedWidget(this);
@@ -279,6 +281,7 @@ QWidget* SubscriptionScreen::_planList(const QList<SubscriptionPlan>& plans) {
   for (const SubscriptionPlan& plan : plans) {
     auto* card = new PlanCard(plan, content);
     card->setFixedWidth(kContentWidth);
+    card->setEnabled(static_cast<bool>(_onSubscribe));
     connect(card, &QPushButton::clicked, this, [this, plan] {
       if (_onSubscribe) _onSubscribe(plan);
     });
