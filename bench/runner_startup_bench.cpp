@@ -72,6 +72,14 @@ std::optional<long> StatusField(const std::string& path, const std::string& name
   return std::nullopt;
 }
 
+// The 1, 5 and 15 minute load averages: start times are only comparable on a quiet machine.
+std::string LoadAverage() {
+  std::istringstream fields(ReadFile("/proc/loadavg"));
+  std::string one, five, fifteen;
+  fields >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 long RssKb(pid_t pid) {
   return StatusField("/proc/" + std::to_string(pid) + "/status", "VmRSS").value_or(-1);
 }
@@ -404,6 +412,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  const std::string load_before = LoadAverage();
   StartFigures starts;
   IdleFigures runner_tray, bare_tray;
   {
@@ -424,8 +433,10 @@ int main(int argc, char** argv) {
 
   const double runner_start = Median(starts.runner_ms);
   const double bare_start = Median(starts.bare_ms);
-  std::printf("%d starts each, alternating; idle counted over %d s\n\n", options->starts,
+  std::printf("%d starts each, alternating; idle counted over %d s\n", options->starts,
               options->idle_seconds);
+  std::printf("load average (1, 5, 15 min) before: %s, after: %s\n\n", load_before.c_str(),
+              LoadAverage().c_str());
   PrintRow("figure", "runner", "bare window", "goal");
   PrintRow("exec -> window mapped, median", Fixed(runner_start, "ms"), Fixed(bare_start, "ms"),
            "runner <= 1.5 x bare (now " + Fixed(runner_start / bare_start, "x") + ")");

@@ -15,4 +15,9 @@ fi
 if [ "$action" = create ]; then
   "$wine" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
+  # One persistent server with its services for the whole run, started here on /dev/null: a
+  # server or service that a test's own wine process started would inherit that test's output
+  # and keep ctest waiting for it long after the test ended.
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+  "$wine" wineboot </dev/null >/dev/null 2>&1
 fi

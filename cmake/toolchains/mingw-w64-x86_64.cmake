@@ -16,7 +16,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 find_program(FERROWYN_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(FERROWYN_WINE64 NAMES wine64)
 if(FERROWYN_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${FERROWYN_WINE64}")
+  # Through a wrapper that collects the output in a file (see the script).
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../wine_run.sh")
 endif()
 
 # The C and C++ runtimes go into each program, so Wine needs no DLL search path.

@@ -4,6 +4,7 @@
 
 #include "native/engine/vpn_runtime.h"
 #include "native/platform/service_manager.h"
+#include "native/runner/font_warm_up.h"
 #include "native/runner/main_window.h"
 #include "native/runner/qt_desktop_shell.h"
 #include "native/runner/runner_names.h"
@@ -15,6 +16,7 @@ namespace ferrowyn {
 int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& arguments,
                       const VpnRuntimeSettings& engine_settings) {
   MarkAbsentSessionBus();
+  FontWarmUp fonts;
   QApplication app(argc, argv);
   // Hidden to the tray the program goes on; only the main window's destruction ends it.
   app.setQuitOnLastWindowClosed(false);
@@ -24,6 +26,8 @@ int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& ar
   QtDesktopShellOptions shell_options;
   shell_options.suspend_source = suspend_source.get();
   QtDesktopShell shell(std::move(shell_options));
+  // The UI application measures text as soon as it is made.
+  fonts.Wait();
 
   UiProject project("data");
   project.set_entry_arguments(arguments);

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   }
   ferrowyn::RunnerWindowLibrary window_library(ferrowyn::SystemProcessEnv());
   ferrowyn::RunnerStart start;
-  // Loaded while the watcher starts and confirms.
+  // Loaded while the watcher confirms.
   start.prepare_main_window = [&window_library] { window_library.StartLoading(); };
   start.run_main_window = [&](const std::vector<std::string>& arguments) {
     const ferrowyn::RunnerWindowApi* window = window_library.Api();

@@ -195,6 +195,11 @@ void QtDesktopShell::PostQuit(int exit_code) {
 void QtDesktopShell::SetChildContent(QWidget* child) {
   if (!window_ || child == nullptr) return;
   child_ = child;
+  // Until the event loop runs, Qt tells no widget of a new application font, and the UI
+  // application sets its own while it starts: the window takes it up now, so that the content
+  // is not laid out once in the font it had before.
+  QEvent font_changed(QEvent::ApplicationFontChange);
+  QCoreApplication::sendEvent(window_.data(), &font_changed);
   child->setParent(window_.data());
   FitChildContent();
   child->show();

@@ -45,8 +45,7 @@ int RunnerMain(RunnerStart& start) {
     return ok ? 0 : 1;
   }
 
-  if (start.prepare_main_window) start.prepare_main_window();
-  if (!StartRecoveryWatcher(platform)) {
+  if (!StartRecoveryWatcher(platform, start.prepare_main_window)) {
     if (start.show_message_box) {
       start.show_message_box(kStartFailureText, kMainWindowTitle, MessageBoxIcon::kError);
     }

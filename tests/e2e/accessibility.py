@@ -21,9 +21,13 @@ def _fresh(accessible):
     return accessible
 
 
-def application(pid, timeout=60):
-    """The accessible application of the process pid."""
+def application(process, timeout=60):
+    """The accessible application of a started process (subprocess.Popen)."""
+    pid = process.pid
+
     def find():
+        if process.poll() is not None:
+            raise StepFailed(f"process {pid} ended with exit code {process.returncode}")
         desktop = _fresh(pyatspi.Registry.getDesktop(0))
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)
@@ -118,13 +122,21 @@ def texts(root):
 def press(accessible):
     action = accessible.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
-    for preferred in ("Press", "press", "click", "activate", "Toggle"):
+    for preferred in ("Press", "ShowMenu", "Toggle"):
         if preferred in names:
             action.doAction(names.index(preferred))
             return
-    if not names:
-        raise StepFailed(f"{role_of(accessible)} {name_of(accessible)!r} has no action")
-    action.doAction(0)
+    raise StepFailed(f"{role_of(accessible)} {name_of(accessible)!r} cannot be pressed now "
+                     f"(its actions: {names})")
+
+
+def focus(accessible):
+    """Gives the control the keyboard focus (its window must have the X input focus)."""
+    action = accessible.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "SetFocus" not in names:
+        raise StepFailed(f"{role_of(accessible)} {name_of(accessible)!r} cannot take the focus")
+    action.doAction(names.index("SetFocus"))
 
 
 def type_into(accessible, text):
@@ -176,5 +188,5 @@ class FocusWatch:
         return None
 
 
-__all__ = ["Atspi", "application", "find", "find_all", "wait_for", "press", "type_into",
+__all__ = ["Atspi", "application", "find", "find_all", "wait_for", "press", "focus", "type_into",
            "text_of", "description_of", "texts", "enabled", "showing", "FocusWatch"]

@@ -14,6 +14,7 @@ Every wait polls for a condition with a time limit and fails with what it waited
 import contextlib
 import ctypes
 import http.server
+import json
 import os
 import pathlib
 import select
@@ -21,8 +22,10 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import threading
 import time
+import urllib.request
 
 PR_SET_CHILD_SUBREAPER = 36
 WINDOW_TITLE = "Ferrowyn VPN"
@@ -44,6 +47,8 @@ def wait_until(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1):
             value = condition()
             if value:
                 return value
+        except StepFailed:
+            raise
         except Exception as error:  # objects of a changing tree may vanish while being read
             last_error = error
         if time.monotonic() > deadline:
@@ -106,7 +111,7 @@ class Processes:
         return found
 
     def end_orphans(self):
-        """Waits a while for adopted processes to end by themselves; ends the rest and names them."""
+        """Waits a while for adopted processes to end by themselves; ends and names the rest."""
         with contextlib.suppress(StepFailed):
             wait_until(lambda: not self.orphans(), "adopted processes to end", timeout=20)
         left = self.orphans()
@@ -230,7 +235,8 @@ def write_internet_settings(folder, values):
     lines = ["ferrowyn-user-registry\t1"]
     for name, value in values.items():
         kind = "dword" if isinstance(value, int) else "string"
-        lines.append(f"{kind}\t{_escape(INTERNET_SETTINGS)}\t{_escape(name)}\t{_escape(str(value))}")
+        fields = (kind, _escape(INTERNET_SETTINGS), _escape(name), _escape(str(value)))
+        lines.append("\t".join(fields))
     folder = pathlib.Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "registry.txt").write_text("\n".join(lines) + "\n", encoding="utf-8")
@@ -246,6 +252,19 @@ def read_internet_settings(folder):
         if _unescape(key) == INTERNET_SETTINGS:
             values[_unescape(name)] = int(value) if kind == "dword" else _unescape(value)
     return values
+
+
+def client_proxy_port(folder):
+    """The local port the Internet Settings send http and https to, while they are enabled."""
+    settings = read_internet_settings(folder)
+    if settings.get("ProxyEnable") != 1:
+        return None
+    parts = str(settings.get("ProxyServer", "")).split(";")
+    entries = dict(part.split("=", 1) for part in parts if "=" in part)
+    http, https = entries.get("http", ""), entries.get("https", "")
+    if http != https or not http.startswith("127.0.0.1:"):
+        return None
+    return int(http.split(":")[1])
 
 
 # --- the desktop ------------------------------------------------------------------------------
@@ -269,19 +288,21 @@ class Desktop:
         self.http_target = None
         self.shots = 0
         self.clients = []
+        self.runtime = None
 
     # start-up of the desktop
-    def start(self):
+    def start(self, tray_host=True):
         for port, what in ((self.api_port, "the provider server's API"),
                            (self.probe_port, "the exit probe endpoint")):
             if not port_is_free(port):
                 raise StepFailed(f"127.0.0.1:{port} ({what}) is taken by another program")
         self._start_display()
         self._start_accessibility_bus()
-        self._start_tray_host()
+        if tray_host:
+            self.start_tray_host()
         self._start_provider_server()
         self.http_target = HttpTarget()
-        self._prepare_client_folders()
+        self.prepare_client_folders(self.state)
 
     def _start_display(self):
         read_end, write_end = os.pipe()
@@ -297,6 +318,10 @@ class Desktop:
     def _start_accessibility_bus(self):
         if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
             raise StepFailed("no session bus: run inside dbus-run-session")
+        # The bus launcher puts its socket in the runtime folder (else in ~/.cache, where runs
+        # side by side would take each other's).
+        self.runtime = tempfile.mkdtemp(prefix="ferrowyn-desktop-runtime-")
+        os.environ["XDG_RUNTIME_DIR"] = self.env["XDG_RUNTIME_DIR"] = self.runtime
         self.processes.start("at-spi-bus", ["/usr/libexec/at-spi-bus-launcher",
                                             "--launch-immediately"], env=self.env)
         wait_until(lambda: self._bus_has("org.a11y.Bus"), "the accessibility bus", timeout=30)
@@ -307,7 +332,7 @@ class Desktop:
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
             capture_output=True, text=True, env=self.env).stdout.strip().endswith("true")
 
-    def _start_tray_host(self):
+    def start_tray_host(self):
         self.processes.start("trayer", ["trayer", "--edge", "top", "--align", "right",
                                         "--SetDockType", "true", "--widthtype", "pixel",
                                         "--width", "200", "--height", "28"], env=self.env)
@@ -325,7 +350,9 @@ class Desktop:
             raise StepFailed(f"the provider server said {ready!r}")
         self.provider_ready = ready
 
-    def _prepare_client_folders(self):
+    def prepare_client_folders(self, state):
+        """Points every folder the client writes into state (a fresh one per client, or shared)."""
+        self.state = pathlib.Path(state)
         names = {"LOCALAPPDATA": "local", "FERROWYN_USER_REGISTRY": "registry",
                  "FERROWYN_PROGRAM_FILES": "program-files", "FERROWYN_PROGRAM_DATA": "program-data",
                  "XDG_DATA_HOME": "data", "XDG_CONFIG_HOME": "config", "XDG_CACHE_HOME": "cache",
@@ -335,18 +362,38 @@ class Desktop:
             folder.mkdir(parents=True, exist_ok=True)
             self.env[variable] = str(folder)
         os.chmod(self.state / "xdg-runtime", 0o700)
+        self.env["HOME"] = str(self.state)
         per_user_bin = self.state / "local" / "Ferrowyn" / "bin"
         per_user_bin.mkdir(parents=True, exist_ok=True)
         for name in ("mihomo", "geoip.dat", "geosite.dat"):
             shutil.copy2(self.bin_dir / name, per_user_bin / name)
-        self.env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                         "QT_ACCESSIBILITY": "1", "LANG": "C.UTF-8", "LANGUAGE": "",
-                         "LC_ALL": ""})
-        self.env.pop("QT_SCALE_FACTOR", None)
+        # A Chinese desktop, the client's first language.
+        self.env.update({"QT_QPA_PLATFORM": "xcb", "LANG": "zh_CN.UTF-8"})
+        for variable in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "QT_SCALE_FACTOR"):
+            self.env.pop(variable, None)
+        self.set_accessibility(True)
+
+    def set_accessibility(self, on):
+        """Whether clients started from now on expose their accessibility tree."""
+        if on:
+            self.env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+        else:
+            self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+            self.env.pop("QT_ACCESSIBILITY", None)
 
     @property
     def registry_folder(self):
         return self.env["FERROWYN_USER_REGISTRY"]
+
+    def control(self, method, path, body=None):
+        """A call of the provider server's test control surface; its status."""
+        request = urllib.request.Request(
+            f"http://127.0.0.1:{self.api_port}{path}", method=method,
+            data=json.dumps(body).encode() if body is not None else None,
+            headers={"Content-Type": "application/json"})
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(request, timeout=10) as reply:
+            return reply.status
 
     # the client
     def start_client(self, name="oarlight", args=()):
@@ -358,7 +405,10 @@ class Desktop:
         if self.http_target:
             self.http_target.close()
             self.http_target = None
-        return self.processes.end_all()
+        left = self.processes.end_all()
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+        return left
 
     # X helpers
     def xdotool(self, *args):
@@ -380,9 +430,10 @@ class Desktop:
         for window in self.xdotool("search", "--pid", str(pid)).split():
             geometry = self.xdotool("getwindowgeometry", "--shell", window)
             fields = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
-            if fields and int(fields.get("WIDTH", 999)) <= 64 and int(fields.get("HEIGHT", 999)) <= 64:
-                if self.xdotool("search", "--onlyvisible", "--pid", str(pid)).split().count(window):
-                    return window
+            small = int(fields.get("WIDTH", 999)) <= 64 and int(fields.get("HEIGHT", 999)) <= 64
+            showing = self.xdotool("search", "--onlyvisible", "--pid", str(pid)).split()
+            if small and window in showing:
+                return window
         return ""
 
     def right_click(self, window):

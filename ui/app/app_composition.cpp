@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ui/core/async/detach.h"
 #include "ui/core/config/build_settings.h"
 #include "ui/core/storage/app_data_folder.h"
 #include "ui/core/storage/file_secure_store.h"
@@ -35,21 +36,24 @@ std::unique_ptr<AppComposition> AppComposition::createDefault(BinaryMessenger& m
 }
 
 QCoro::Task<void> AppComposition::start() {
+  const bool ready = co_await initializeLanguage();
+  if (!ready) co_return;
+  startSessionRestore();
+  startAnalytics();
+}
+
+QCoro::Task<bool> AppComposition::initializeLanguage() {
   try {
     co_await _lifetime.guard(_language.initialize());
   } catch (const OperationCancelled&) {
-    co_return;
+    co_return false;
   }
-  _detached(_auth.bootstrap());
-  _detached(_analytics.startup());
+  co_return true;
 }
 
-QCoro::Task<void> AppComposition::_detached(QCoro::Task<void> work) {
-  try {
-    co_await std::move(work);
-  } catch (...) {
-    // Start-up work reports through its own state; a cancellation at teardown is dropped.
-  }
-}
+// Start-up work reports through its own state; neither is awaited.
+void AppComposition::startSessionRestore() { detach(_auth.bootstrap()); }
+
+void AppComposition::startAnalytics() { detach(_analytics.startup()); }
 
 }  // namespace ferrowyn::ui

@@ -52,8 +52,13 @@ class AppComposition {
   static std::unique_ptr<AppComposition> createDefault(BinaryMessenger& messenger);
 
   // The start-up sequence: the language choice first, then the session restore and the
-  // start-up analytics events, neither awaited. Never fails.
+  // start-up analytics events, neither awaited. Never fails. The root view runs the same steps
+  // one by one, building itself between the restore and the events.
   QCoro::Task<void> start();
+  // Reads the language choice; false when the composition went away meanwhile. Never fails.
+  QCoro::Task<bool> initializeLanguage();
+  void startSessionRestore();
+  void startAnalytics();
 
   BinaryMessenger& messenger() { return _messenger; }
   const QString& apiBaseUrl() const { return _apiBaseUrl; }
@@ -68,8 +73,6 @@ class AppComposition {
   AuthController& auth() { return _auth; }
 
  private:
-  static QCoro::Task<void> _detached(QCoro::Task<void> work);
-
   BinaryMessenger& _messenger;
   QString _apiBaseUrl;
   std::unique_ptr<SecureStore> _store;

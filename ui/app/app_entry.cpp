@@ -1,12 +1,15 @@
-// The UI application's entry point, called by the runner once its QApplication exists: it sets
-// the look, builds the composition root, starts it and hands back the root widget that owns it.
+// The UI application's entry point, called by the runner once its QApplication exists: it builds
+// the composition root on the runner's messenger and the root view that owns it, starts the
+// start-up sequence and hands back the root view.
 #include <QApplication>
 #include <memory>
 
 #include "ferrowyn_ui_app_export.h"
 #include "native/embedding/ui_app_entry.h"
+#include "ui/app/app.h"
 #include "ui/app/app_composition.h"
-#include "ui/app/app_root.h"
+#include "ui/app/home_flow/authenticated_home_flow.h"
+#include "ui/core/async/detach.h"
 #include "ui/shared/theme/app_theme.h"
 
 extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(
@@ -17,9 +20,11 @@ extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(
   if (app == nullptr) return nullptr;
   if (info->assets_folder != nullptr)
     ferrowyn::ui::loadAppFonts(QString::fromUtf8(info->assets_folder));
-  ferrowyn::ui::applyAppTheme(*app);
-  auto* root =
-      new ferrowyn::ui::AppRoot(ferrowyn::ui::AppComposition::createDefault(*info->messenger));
-  root->composition().start();
+  namespace ui = ferrowyn::ui;
+  auto* root = new ui::App(ui::AppComposition::createDefault(*info->messenger),
+                           ui::AppSettings::fromBuild([](ui::HomeFlowDependencies dependencies) {
+                             return ui::createAuthenticatedHomeFlow(std::move(dependencies));
+                           }));
+  ui::detach(root->bootstrap());
   return root;
 }

@@ -1,11 +1,14 @@
 #include "native/platform/linux/named_mutex_linux.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -17,9 +20,6 @@
 namespace ferrowyn {
 namespace {
 
-// How often a timed wait tries the lock again.
-constexpr uint64_t kPollIntervalMs = 10;
-
 enum class TryLock { kTaken, kBusy, kFailed };
 
 TryLock TryExclusiveLock(int fd, bool block) {
@@ -30,32 +30,120 @@ TryLock TryExclusiveLock(int fd, bool block) {
   }
 }
 
+// A timed wait blocks in flock until the lock is free; a timer of the waiting thread sends it
+// this signal at the deadline, whose handler does nothing but end the blocked call. A
+// real-time signal that nothing else in the program uses.
+int DeadlineSignal() { return SIGRTMIN + 4; }
+
+void OnDeadline(int) {}
+
+bool InstallDeadlineHandler() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = OnDeadline;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the blocked flock must return
+    return sigaction(DeadlineSignal(), &action, nullptr) == 0;
+  }();
+  return installed;
+}
+
+timespec FromMs(uint64_t ms) {
+  return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+}
+
+uint64_t BoottimeMs() {
+  timespec now {};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+// The calling thread's alarm for one timed wait: the signal comes at the deadline and then
+// every millisecond until the alarm is gone, since one that lands just before the thread blocks
+// again would otherwise be lost. While it lives the thread does not block the signal; at its end
+// none is left pending.
+class DeadlineAlarm {
+ public:
+  explicit DeadlineAlarm(uint32_t timeout_ms) {
+    sigemptyset(&signal_);
+    sigaddset(&signal_, DeadlineSignal());
+    if (!InstallDeadlineHandler()) return;
+    pthread_sigmask(SIG_UNBLOCK, &signal_, &previous_mask_);
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = DeadlineSignal();
+    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (timer_create(CLOCK_BOOTTIME, &event, &timer_) != 0) {
+      pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+      return;
+    }
+    itimerspec when {};
+    when.it_value = FromMs(timeout_ms);
+    when.it_interval = FromMs(1);
+    armed_ = timer_settime(timer_, 0, &when, nullptr) == 0;
+    created_ = true;
+  }
+
+  ~DeadlineAlarm() {
+    if (!created_) return;
+    pthread_sigmask(SIG_BLOCK, &signal_, nullptr);
+    timer_delete(timer_);
+    const timespec now {};
+    while (sigtimedwait(&signal_, nullptr, &now) == DeadlineSignal()) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+  }
+
+  DeadlineAlarm(const DeadlineAlarm&) = delete;
+  DeadlineAlarm& operator=(const DeadlineAlarm&) = delete;
+
+  bool armed() const { return armed_; }
+
+ private:
+  sigset_t signal_ {};
+  sigset_t previous_mask_ {};
+  timer_t timer_ {};
+  bool created_ = false;
+  bool armed_ = false;
+};
+
+// Blocks until the lock is taken or the time-out has passed; no polling.
+TryLock ExclusiveLockWithin(int fd, uint32_t timeout_ms) {
+  const uint64_t deadline = BoottimeMs() + timeout_ms;
+  DeadlineAlarm alarm(timeout_ms);
+  if (!alarm.armed()) return TryLock::kFailed;
+  for (;;) {
+    if (flock(fd, LOCK_EX) == 0) return TryLock::kTaken;
+    if (errno != EINTR) return TryLock::kFailed;
+    // Another signal ends the call early too; only the deadline ends the wait.
+    if (BoottimeMs() >= deadline) return TryLock::kBusy;
+  }
+}
+
 // An flock on the lock file. While owned the file holds the owner's pid; an owner that ends
 // without releasing leaves it there, which the next owner reads as abandoned.
 class LinuxNamedMutex final : public NamedMutex {
  public:
-  LinuxNamedMutex(ScopedFd fd, Clock& clock) : fd_(std::move(fd)), clock_(clock) {}
+  explicit LinuxNamedMutex(ScopedFd fd) : fd_(std::move(fd)) {}
 
   MutexWaitResult Wait(uint32_t timeout_ms) override {
     if (recursion_ > 0) {
       ++recursion_;
       return MutexWaitResult::kAcquired;
     }
-    const bool unlimited = timeout_ms == kInfiniteWait;
-    const uint64_t start = clock_.NowMs();
-    for (;;) {
-      switch (TryExclusiveLock(fd_.get(), unlimited)) {
-        case TryLock::kTaken:
-          return TakeOwnership();
-        case TryLock::kFailed:
-          return MutexWaitResult::kFailed;
-        case TryLock::kBusy:
-          break;
-      }
-      const uint64_t waited = clock_.NowMs() - start;
-      if (waited >= timeout_ms) return MutexWaitResult::kTimeout;
-      clock_.SleepMs(std::min<uint64_t>(kPollIntervalMs, timeout_ms - waited));
+    TryLock lock = TryExclusiveLock(fd_.get(), timeout_ms == kInfiniteWait);
+    if (lock == TryLock::kBusy && timeout_ms > 0 && timeout_ms != kInfiniteWait) {
+      lock = ExclusiveLockWithin(fd_.get(), timeout_ms);
     }
+    switch (lock) {
+      case TryLock::kTaken:
+        return TakeOwnership();
+      case TryLock::kBusy:
+        return MutexWaitResult::kTimeout;
+      case TryLock::kFailed:
+        break;
+    }
+    return MutexWaitResult::kFailed;
   }
 
   OsStatus Release() override {
@@ -94,14 +182,12 @@ class LinuxNamedMutex final : public NamedMutex {
 
  private:
   ScopedFd fd_;
-  Clock& clock_;
   uint32_t recursion_ = 0;
 };
 
 }  // namespace
 
-OsResult<NamedMutexCreation> OpenLinuxNamedMutex(const std::string& path, bool initial_owner,
-                                                 Clock& clock) {
+OsResult<NamedMutexCreation> OpenLinuxNamedMutex(const std::string& path, bool initial_owner) {
   using Result = OsResult<NamedMutexCreation>;
   ScopedFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.valid()) return Result::Fail(win::WinErrorFromErrno(errno));
@@ -109,7 +195,7 @@ OsResult<NamedMutexCreation> OpenLinuxNamedMutex(const std::string& path, bool i
   if (fstat(fd.get(), &info) != 0) return Result::Fail(win::WinErrorFromErrno(errno));
   if (!S_ISREG(info.st_mode)) return Result::Fail(win::kInvalidHandle);
 
-  auto mutex = std::make_unique<LinuxNamedMutex>(std::move(fd), clock);
+  auto mutex = std::make_unique<LinuxNamedMutex>(std::move(fd));
   NamedMutexCreation creation;
   // The mutex counts as existing while someone owns it or a dead owner left it abandoned; an
   // abandoned one is left for the caller's wait to report.

@@ -22,8 +22,7 @@ bool IsPlainNameCharacter(char c) {
 
 }  // namespace
 
-LinuxNamedObjects::LinuxNamedObjects(std::string folder, Clock& clock)
-    : folder_(std::move(folder)), clock_(clock) {}
+LinuxNamedObjects::LinuxNamedObjects(std::string folder) : folder_(std::move(folder)) {}
 
 std::string LinuxNamedObjects::FolderFor(const std::optional<std::string>& xdg_runtime_dir,
                                          unsigned uid) {
@@ -76,7 +75,7 @@ OsResult<NamedMutexCreation> LinuxNamedObjects::CreateNamedMutex(const std::stri
   if (file.empty()) return Result::Fail(win::kInvalidParameter);
   auto folder = EnsureFolder();
   if (!folder) return Result::Fail(folder.error());
-  return OpenLinuxNamedMutex(*folder + "/" + file + ".mutex", initial_owner, clock_);
+  return OpenLinuxNamedMutex(*folder + "/" + file + ".mutex", initial_owner);
 }
 
 OsResult<std::unique_ptr<NamedEvent>> LinuxNamedObjects::CreateNamedEvent(const std::string& name) {

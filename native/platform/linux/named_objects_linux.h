@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "native/platform/clock.h"
 #include "native/platform/named_objects.h"
 
 namespace ferrowyn {
@@ -13,8 +12,7 @@ namespace ferrowyn {
 // no access for others, else every call fails with kAccessDenied.
 class LinuxNamedObjects final : public NamedObjects {
  public:
-  // clock paces the mutex's timed waits (it polls).
-  explicit LinuxNamedObjects(std::string folder, Clock& clock = SystemClock());
+  explicit LinuxNamedObjects(std::string folder);
 
   OsResult<NamedMutexCreation> CreateNamedMutex(const std::string& name,
                                                 bool initial_owner) override;
@@ -36,7 +34,6 @@ class LinuxNamedObjects final : public NamedObjects {
 
  private:
   std::string folder_;
-  Clock& clock_;
 };
 
 }  // namespace ferrowyn

@@ -1,15 +1,18 @@
 #include "native/platform/linux/named_objects_linux.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
-#include "native/platform/fakes/fake_clock.h"
 #include "native/platform/process.h"
 #include "native/platform/tests/temp_folder.h"
 #include "native/platform/wait_any.h"
@@ -128,14 +131,12 @@ TEST(NamedMutex, NewWithInitialOwnershipThenExistingWhileHeld) {
   EXPECT_TRUE(first->created_new);
   EXPECT_TRUE(first->mutex->IsOwned());
 
-  FakeClock clock;
-  LinuxNamedObjects other(dir / "objects", clock);
+  LinuxNamedObjects other(dir / "objects");
   auto second = other.CreateNamedMutex(kMutexName, true);
   ASSERT_TRUE(second.ok());
   EXPECT_FALSE(second->created_new);
   EXPECT_FALSE(second->mutex->IsOwned());
-  EXPECT_EQ(second->mutex->Wait(1000), MutexWaitResult::kTimeout);
-  EXPECT_EQ(clock.SleptMs(), 1000u);  // polled through the whole time-out
+  EXPECT_EQ(second->mutex->Wait(50), MutexWaitResult::kTimeout);
   EXPECT_EQ(second->mutex->Release().error(), win::kNotOwner);
 
   // Recursive for its owner; free again only after the matching releases.
@@ -178,13 +179,109 @@ TEST(NamedMutex, TwoProcessesContendAndTheWaiterGetsItOnRelease) {
 
   // Now the other process waits in vain.
   Child waiter([&](Child&) {
-    FakeClock clock;
-    LinuxNamedObjects theirs(folder, clock);
+    LinuxNamedObjects theirs(folder);
     auto opened = theirs.CreateNamedMutex(kMutexName, false);
     if (!opened.ok() || opened->created_new) return 2;
-    return opened->mutex->Wait(15000) == MutexWaitResult::kTimeout ? 0 : 3;
+    return opened->mutex->Wait(100) == MutexWaitResult::kTimeout ? 0 : 3;
   });
   EXPECT_EQ(waiter.ExitCode(), 0);
+}
+
+// A child that holds the mutex until told to release it.
+std::function<int(Child&)> HoldUntilGo(const std::string& folder) {
+  return [folder](Child& self) {
+    LinuxNamedObjects objects(folder);
+    auto created = objects.CreateNamedMutex(kMutexName, true);
+    if (!created.ok() || !created->mutex->IsOwned()) return 2;
+    self.Ready();
+    self.WaitForGo();
+    return created->mutex->Release().ok() ? 0 : 3;
+  };
+}
+
+long VoluntarySwitchesOfThisThread() {
+  rusage usage {};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+void IgnoreSignal(int) {}
+
+TEST(NamedMutex, ATimedWaitSleepsUntilItsDeadline) {
+  TempFolder dir;
+  const std::string folder = dir / "objects";
+  Child holder(HoldUntilGo(folder));
+  ASSERT_TRUE(holder.AwaitReady());
+  LinuxNamedObjects objects(folder);
+  auto mine = objects.CreateNamedMutex(kMutexName, false);
+  ASSERT_TRUE(mine.ok());
+
+  // Trying again every few milliseconds would wake the thread dozens of times.
+  const long before = VoluntarySwitchesOfThisThread();
+  EXPECT_EQ(mine->mutex->Wait(300), MutexWaitResult::kTimeout);
+  EXPECT_LE(VoluntarySwitchesOfThisThread() - before, 6);
+  holder.Go();
+  EXPECT_EQ(holder.ExitCode(), 0);
+}
+
+TEST(NamedMutex, ATimedWaitEndsWhenTheOwnerReleasesNotWhenAnotherSignalArrives) {
+  TempFolder dir;
+  const std::string folder = dir / "objects";
+  Child holder(HoldUntilGo(folder));
+  ASSERT_TRUE(holder.AwaitReady());
+  LinuxNamedObjects objects(folder);
+  auto mine = objects.CreateNamedMutex(kMutexName, false);
+  ASSERT_TRUE(mine.ok());
+
+  // A handler without SA_RESTART: each of these signals ends the blocked lock call early.
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_handler = IgnoreSignal;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  const pthread_t waiter = pthread_self();
+  std::thread disturber([&] {
+    for (int i = 0; i < 5; ++i) {
+      pthread_kill(waiter, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    holder.Go();
+  });
+  EXPECT_EQ(mine->mutex->Wait(60000), MutexWaitResult::kAcquired);
+  disturber.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_TRUE(mine->mutex->IsOwned());
+  EXPECT_EQ(holder.ExitCode(), 0);
+}
+
+TEST(NamedMutex, ATimedWaitOnAThreadThatBlocksAllSignalsEndsAndLeavesNoSignalBehind) {
+  TempFolder dir;
+  const std::string folder = dir / "objects";
+  Child holder(HoldUntilGo(folder));
+  ASSERT_TRUE(holder.AwaitReady());
+  std::thread waiter([&] {
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    LinuxNamedObjects objects(folder);
+    auto mine = objects.CreateNamedMutex(kMutexName, false);
+    ASSERT_TRUE(mine.ok());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(mine->mutex->Wait(30), MutexWaitResult::kTimeout);
+    sigset_t after;
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << signal;
+    }
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    for (int signal = 1; signal < NSIG; ++signal) EXPECT_EQ(sigismember(&pending, signal), 0) << signal;
+  });
+  waiter.join();
+  holder.Go();
+  EXPECT_EQ(holder.ExitCode(), 0);
 }
 
 TEST(NamedMutex, AnOwnerKilledHardLeavesItAbandonedOnce) {

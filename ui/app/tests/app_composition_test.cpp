@@ -8,7 +8,10 @@
 #include <memory>
 
 #include "native/channel/in_process_messenger_pair.h"
-#include "ui/app/app_root.h"
+#include "ui/app/app.h"
+#include "ui/app/router/app_router.h"
+#include "ui/features/auth/presentation/login_screen.h"
+#include "ui/shared/navigation/navigator.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_app_lifecycle.h"
 #include "ui/core/testing/fake_clock.h"
@@ -25,7 +28,8 @@ using testing::FakeSecureStore;
 using testing::pumpUntil;
 using testing::SilentServer;
 
-// The API never answers, so analytics' start-up events are still waiting at teardown.
+// The API never answers, so analytics' start-up events and the update check are still waiting
+// at teardown.
 class AppCompositionTest : public ::testing::Test {
  protected:
   std::unique_ptr<AppComposition> compose(const QString& storedLanguage) {
@@ -37,9 +41,13 @@ class AppCompositionTest : public ::testing::Test {
         std::make_unique<FakeAppLifecycle>(), server.baseUrl(), QStringLiteral("0.1.0+1")});
   }
 
-  QString title(AppRoot& root) {
-    const auto labels = root.findChildren<QLabel*>();
-    return labels.isEmpty() ? QString() : labels.first()->text();
+  // The silent server stands in for the website too, so the update check is still waiting at
+  // teardown as well.
+  AppSettings settings() {
+    return AppSettings{[](HomeFlowDependencies) { return new QLabel(QStringLiteral("home")); },
+                       [](const QUrl&) { return true; },
+                       ReleaseSource{server.baseUrl(), {"127.0.0.1", "127.0.0.1"}},
+                       QStringLiteral("0.1.0+1")};
   }
 
   InProcessMessengerPair messengers;
@@ -50,19 +58,23 @@ class AppCompositionTest : public ::testing::Test {
 TEST_F(AppCompositionTest, StartsLanguageSessionAndAnalyticsFromOneRoot) {
   auto composition = compose(QStringLiteral("en"));
   AppComposition& app = *composition;
-  auto rootOwner = std::make_unique<AppRoot>(std::move(composition));
-  AppRoot& root = *rootOwner;
+  auto rootOwner = std::make_unique<App>(std::move(composition), settings());
+  App& root = *rootOwner;
   EXPECT_EQ(&root.composition(), &app);
   EXPECT_EQ(&app.messenger(), &messengers.app_end());
+  EXPECT_EQ(root.router(), nullptr) << "the router waits for the language";
 
-  auto starting = app.start();
+  auto starting = root.bootstrap();
   ASSERT_TRUE(pumpUntil([&] { return app.language().languageCode() == QLatin1String("en"); }));
-  EXPECT_EQ(title(root), QStringLiteral("Ferrowyn"));
+  EXPECT_EQ(root.windowTitle(), QStringLiteral("Ferrowyn VPN"));
+  EXPECT_EQ(QLocale().language(), QLocale::English);
+  ASSERT_NE(root.router(), nullptr);
   // No stored session: the restore ends signed out without asking the API.
   ASSERT_TRUE(pumpUntil([&] { return app.auth().state().status == AuthStatus::unauthenticated; }));
   EXPECT_FALSE(app.auth().isBootstrapping());
+  ASSERT_TRUE(pumpUntil([&] { return qobject_cast<LoginScreen*>(root.navigator()->rootPage()); }));
   // "app_open" went out to the API of the composition.
-  ASSERT_TRUE(pumpUntil([&] { return server.accepted() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return server.accepted() == 2; }));
   // The device id it sent is the one identity of the run.
   EXPECT_FALSE(_store->value(InstallationIdentity::kStoreKey).isEmpty());
 
@@ -77,10 +89,11 @@ TEST_F(AppCompositionTest, StartsLanguageSessionAndAnalyticsFromOneRoot) {
 }
 
 TEST_F(AppCompositionTest, TheRootTearsDownPagesFirstAndWorkInFlightEndsCancelled) {
-  auto root = std::make_unique<AppRoot>(compose(QStringLiteral("zh")));
-  auto starting = root->composition().start();
-  ASSERT_TRUE(pumpUntil([&] { return server.accepted() == 1; }));
-  EXPECT_EQ(title(*root), QStringLiteral("澜帆"));
+  auto root = std::make_unique<App>(compose(QStringLiteral("zh")), settings());
+  auto starting = root->bootstrap();
+  // The start-up events and the update check both wait on the silent server.
+  ASSERT_TRUE(pumpUntil([&] { return server.accepted() == 2; }));
+  EXPECT_EQ(root->windowTitle(), QStringLiteral("澜帆 VPN"));
   // A language change saved while the root goes away: its write is queued behind nothing and
   // the selector page is deleted before the language it holds.
   auto* dropDown = root->findChild<QComboBox*>();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QStyleFactory>
 
@@ -25,12 +26,17 @@ QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 }  // namespace
 
 bool loadAppFonts(const QString& assetsFolder) {
-  if (QFontDatabase::families().contains(QString::fromLatin1(kIconFontFamily))) return true;
-  if (!assetsFolder.isEmpty()) {
+  // Listing the families fills the font database first, so the shipped TTF registered after it
+  // takes the family's place. The system may hold the family as WOFF2 too, which Qt would
+  // otherwise pick and which costs a start some 13 ms to decompress.
+  const bool installed =
+      QFontDatabase::families().contains(QString::fromLatin1(kIconFontFamily));
+  static bool shippedLoaded = false;
+  if (!shippedLoaded && !assetsFolder.isEmpty()) {
     const QString file = QDir(assetsFolder).filePath(QString::fromLatin1(kIconFontFile));
-    if (QFontDatabase::addApplicationFont(file) >= 0) return true;
+    shippedLoaded = QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0;
   }
-  return false;
+  return installed || shippedLoaded;
 }
 
 QPalette appPalette() {

@@ -14,8 +14,9 @@ namespace ferrowyn::ui {
 // and again applyAppFont() whenever the interface language changes. Widgets take further
 // colours from appColors() and fonts from textFont(TextRole).
 
-// Loads the icon font from the folder (the runner's data/assets). False when the font is
-// neither there nor installed, so icons would show as plain boxes.
+// Loads the icon font from the folder (the runner's data/assets); the shipped file is used even
+// where the system has the family too. False when the font is neither there nor installed, so
+// icons would show as plain boxes.
 bool loadAppFonts(const QString& assetsFolder);
 void applyAppTheme(QApplication& app);
 // The default font for the active language.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "native/channel/vpn_channel_contract.h"
+#include "ui/core/async/completer.h"
 #include "ui/app/home_flow/authenticated_home_flow.h"
 #include "ui/core/device/installation_identity.h"
 #include "ui/core/testing/dev_server.h"
@@ -52,6 +53,37 @@ using namespace std::chrono_literals;
 
 inline const QString kDemoEmail = QStringLiteral("demo@ferrowyn.test");
 inline const QString kDemoPassword = QStringLiteral("FerrowynDemo1");
+
+// A store whose reads wait while the test holds it closed.
+class GatedStore final : public SecureStore {
+ public:
+  explicit GatedStore(SecureStore& inner) : _inner(inner) {}
+  // The value is read at once and handed over when the store opens.
+  QCoro::Task<std::optional<QString>> read(QString key) override {
+    std::optional<QString> value = co_await _inner.read(std::move(key));
+    if (!_open) {
+      Completer<void> gate;
+      _gates.push_back(gate);
+      co_await gate.wait();
+    }
+    co_return value;
+  }
+  QCoro::Task<void> write(QString key, QString value) override {
+    return _inner.write(std::move(key), std::move(value));
+  }
+  QCoro::Task<void> remove(QString key) override { return _inner.remove(std::move(key)); }
+  void close() { _open = false; }
+  void open() {
+    _open = true;
+    for (Completer<void>& gate : _gates) gate.complete();
+    _gates.clear();
+  }
+
+ private:
+  SecureStore& _inner;
+  bool _open = true;
+  std::vector<Completer<void>> _gates;
+};
 
 class HomeFlowFixture {
  public:
@@ -184,7 +216,8 @@ class HomeFlowFixture {
   CountriesRepository countries{clock, server.baseUrl()};
   SubscriptionRepository subscriptions{store, clock, server.baseUrl()};
   RedeemRepository redeem{clock, server.baseUrl()};
-  RegionPreferenceStore regions{store};
+  GatedStore regionStore{store};
+  RegionPreferenceStore regions{regionStore};
   VpnRepository vpn{clock, server.baseUrl()};
   PageRenderer renderer;
   TickerRig rig;

@@ -103,6 +103,33 @@ TEST_F(QuickConnectTest, ATunnelFromAnEarlierRunIsShownAndDisconnectedThroughThe
   EXPECT_FALSE(f.state().disconnecting);
 }
 
+TEST_F(QuickConnectTest, AFailedDisconnectFromTheOrbIsShownAndNothingIsForgotten) {
+  for (const bool withController : {true, false}) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    if (!withController) fixture.runner.reportState(vpn_channel::kStateConnected);
+    AuthenticatedHomeFlow& f = fixture.open();
+    if (withController) {
+      fixture.tapOrb();
+      fixture.runCountdown();
+      ASSERT_TRUE(fixture.waitForQuickConnectEnd());
+    }
+    ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
+    fixture.runner.queue(testing::method::kDisconnectTunnel,
+                         RunnerAnswer::fail("proxy_restore_failed", "settings changed"));
+    fixture.tapOrb();
+    ASSERT_TRUE(pumpUntil([&] { return !fixture.messages.filter(kFailurePrefix).isEmpty(); }))
+        << withController;
+    EXPECT_TRUE(fixture.messages.filter(kFailurePrefix)
+                    .front()
+                    .startsWith(kFailurePrefix + QStringLiteral("proxy_restore_failed）")))
+        << fixture.messages.join('\n').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return !f.state().disconnecting; }));
+    EXPECT_EQ(f.controller() != nullptr, withController);
+  }
+}
+
 TEST_F(QuickConnectTest, TheGuardsSendTheUserToTheAccountPage) {
   struct Case {
     const char* name;
@@ -131,15 +158,29 @@ TEST_F(QuickConnectTest, TheGuardsSendTheUserToTheAccountPage) {
   }
 }
 
-TEST_F(QuickConnectTest, AMembershipRenewedOnTheServerIsFoundByTheRefresh) {
+TEST_F(QuickConnectTest, AMembershipRenewedOnTheServerIsFoundByTheRefreshAndConnectsOnce) {
   signIn();
-  // The client still holds an ended membership; the server knows better.
+  // The client still holds an ended membership; the server knows better, slowly.
   auth.applySubscriptionSnapshot(clock.nowUtc().addDays(-1), QStringLiteral("plan-month"));
   AuthenticatedHomeFlow& f = open();
+  const CurrentUser renewed =
+      auth.state().user->copyWith(clock.nowUtc().addDays(30), QStringLiteral("plan-month"));
+  const nlohmann::ordered_json me = {{"data", renewed.toJson()}};
+  server.script({.method = "GET", .path = "/api/v1/me", .status = 200, .body = me.dump(),
+                 .delay_ms = 300, .times = 2});
   tapOrb();
-  ASSERT_TRUE(pumpUntil([&] { return f.state().countdown == 3; }));
+  // A second tap while the membership is being checked.
+  ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", "/api/v1/me") >= 1; }));
+  tapOrb();
+  runCountdown();
+  ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
+  ASSERT_TRUE(waitForQuickConnectEnd());
   EXPECT_EQ(f.state().step, HomeFlowStep::countries);
-  EXPECT_GE(server.countOf("GET", "/api/v1/me"), 1);
+  drainEvents();
+  EXPECT_EQ(calls(testing::method::kConnectReality), 1);
+  EXPECT_EQ(server.countOf("POST", "/api/v1/config/issue"), 1);
+  // Two membership checks and one quick connect's own refresh: the second tap started none.
+  EXPECT_EQ(server.countOf("GET", "/api/v1/me"), 3);
 }
 
 TEST_F(QuickConnectTest, ASessionThatCannotBeRefreshedStopsAfterTheCountdown) {
@@ -320,19 +361,26 @@ TEST_F(QuickConnectTest, AFailedCountryListOfTheTrayIsShown) {
 TEST_F(QuickConnectTest, ThePickOfThisRunWinsOverALateStoredRegion) {
   signIn();
   store.values()[RegionPreferenceStore::kStoreKey] = QStringLiteral("US");
-  store.failReads(RegionPreferenceStore::kStoreKey);  // the stored one never arrives
+  regionStore.close();  // the stored choice arrives only after the pick
   AuthenticatedHomeFlow& f = open();
   navigate(1);
   ASSERT_TRUE(pumpUntil([&] { return f.state().step == HomeFlowStep::countrySelection; }));
   auto* selection = qobject_cast<CountrySelectionScreen*>(f.page());
   ASSERT_TRUE(pumpUntil([&] { return !selection->isLoading(); }));
-  ASSERT_FALSE(selection->rows().empty());
-  QTest::mouseClick(selection->rows().at(1), Qt::LeftButton);
+  CountryRow* singapore = nullptr;
+  for (CountryRow* row : selection->rows()) {
+    if (row->country().code() == QStringLiteral("SG")) singapore = row;
+  }
+  ASSERT_NE(singapore, nullptr);
+  QTest::mouseClick(singapore, Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return f.state().step == HomeFlowStep::countries; }));
-  const QString picked = f.state().preferredRegionCode;
-  EXPECT_NE(picked, QStringLiteral("HK"));
-  ASSERT_TRUE(pumpUntil([&] { return store.value(RegionPreferenceStore::kStoreKey) == picked; }));
-  EXPECT_TRUE(f.state().regionPicked);
+  EXPECT_EQ(f.state().preferredRegionCode, QStringLiteral("SG"));
+
+  regionStore.open();
+  ASSERT_TRUE(pumpUntil([&] { return store.value(RegionPreferenceStore::kStoreKey) == "SG"; }));
+  drainEvents();
+  EXPECT_EQ(f.state().preferredRegionCode, QStringLiteral("SG"));
+  EXPECT_EQ(home()->selectedCountry()->code(), QStringLiteral("SG"));
 }
 
 TEST_F(QuickConnectTest, TunnelStoppedFromTheTrayEndsAutoReconnect) {
@@ -348,6 +396,23 @@ TEST_F(QuickConnectTest, TunnelStoppedFromTheTrayEndsAutoReconnect) {
   clock.advance(70s);
   drainEvents();
   EXPECT_EQ(calls(testing::method::kConnectReality), 1);
+}
+
+TEST_F(QuickConnectTest, TheModesWaitForTheirStoredValues) {
+  signIn();
+  testing::GatedStore slow(store);
+  slow.close();
+  HomeFlowDependencies deps = dependencies();
+  deps.platformFactory = [&] { return createDefaultVpnPlatform(runner.appEnd(), slow); };
+  AuthenticatedHomeFlow f(deps);
+  drainEvents();
+  EXPECT_FALSE(f.state().preferencesLoaded);
+  EXPECT_FALSE(f.shell()->fields().onRoutingModeChanged);
+  EXPECT_FALSE(f.shell()->fields().onCaptureModeChanged);
+  slow.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.state().preferencesLoaded; }));
+  EXPECT_TRUE(f.shell()->fields().onRoutingModeChanged);
+  EXPECT_TRUE(f.shell()->fields().onCaptureModeChanged);
 }
 
 TEST_F(QuickConnectTest, ModeControlsFollowTheFlowAndReportRefusals) {

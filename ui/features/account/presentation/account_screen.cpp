@@ -1,6 +1,8 @@
 #include "ui/features/account/presentation/account_screen.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/features/account/presentation/account_rules.h"
+#include "ui/features/updates/presentation/update_version_panel.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
 #include "ui/shared/overlay/snack_bar.h"
@@ -107,6 +110,9 @@ class MoonBadge : public QWidget {
   void set(const QString& label, bool active) {
     _label = label;
     _active = active;
+    // Wide enough for the label's pill, which may be wider than the circle in English.
+    const int pillWidth = QFontMetrics(_labelFont()).horizontalAdvance(_label) + 18 + 4;
+    setFixedSize(std::max(kDiameter + 16, pillWidth), kDiameter + 14);
     update();
   }
   QString label() const { return _label; }
@@ -127,8 +133,7 @@ class MoonBadge : public QWidget {
     painter.setPen(kInk);
     painter.drawText(circle.adjusted(0, -8, 0, -8), Qt::AlignCenter, iconText(icons::sailing));
 
-    QFont font = textFont(TextRole::labelSmall);
-    font.setWeight(QFont::Bold);
+    const QFont font = _labelFont();
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const qreal w = metrics.horizontalAdvance(_label) + 18;
@@ -142,6 +147,12 @@ class MoonBadge : public QWidget {
   }
 
  private:
+  static QFont _labelFont() {
+    QFont font = textFont(TextRole::labelSmall);
+    font.setWeight(QFont::Bold);
+    return font;
+  }
+
   QString _label;
   bool _active = false;
 };
@@ -550,8 +561,9 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
   });
   renewRow->addWidget(_renew);
   page->addWidget(_renewRow);
-  // The version panel goes here, between 18 and 12 of space, once it exists.
   page->addSpacing(18);
+  _versionPanel = new UpdateVersionPanel(_language, this);
+  page->addWidget(_versionPanel, 0, Qt::AlignHCenter);
   page->addSpacing(12);
 
   connect(&_language, &AppLanguage::changed, this, &AccountScreen::_retranslate);

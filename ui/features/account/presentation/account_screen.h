@@ -20,6 +20,7 @@ class LanguageSelector;
 class LoginHeader;
 class MemberHeader;
 class Ticker;
+class UpdateVersionPanel;
 
 // What the account page reports; the home flow binds each to its own handlers.
 struct AccountScreenActions {
@@ -62,6 +63,7 @@ class AccountScreen : public QWidget {
   QWidget* loginHeader() const;
   QAbstractButton* menuButton(MenuRow row) const;
   QPushButton* renewButton() const { return _renew; }
+  UpdateVersionPanel* versionPanel() const { return _versionPanel; }
 
  private:
   QCoro::Task<void> _confirmLogout();
@@ -85,6 +87,7 @@ class AccountScreen : public QWidget {
   LanguageSelector* _languageSelector;
   QWidget* _renewRow;
   QPushButton* _renew;
+  UpdateVersionPanel* _versionPanel;
 };
 
 }  // namespace ferrowyn::ui

@@ -14,6 +14,7 @@
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/shared/background/shanshui_background.h"
 #include "ui/shared/overlay/overlay_dialog.h"
+#include "ui/features/updates/presentation/update_version_panel.h"
 #include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/page_renderer.h"
@@ -279,6 +280,24 @@ TEST_P(AccountScreenLooks, RendersSignedInActiveExpiredAndSignedOut) {
   EXPECT_FALSE(renderer.save(frame, {1280, 720}, QStringLiteral("account-signed-out")).isEmpty());
   QTest::mouseClick(button(QStringLiteral("注册新账号")), Qt::LeftButton);
   EXPECT_FALSE(renderer.save(frame, {1280, 720}, QStringLiteral("account-register")).isEmpty());
+}
+
+TEST_P(AccountScreenLooks, RendersTheSmallLayoutAndTheSignOutDialog) {
+  screen.setAccount(QStringLiteral("lanfan.member@example.com"),
+                    QDateTime::currentDateTime().addDays(42));
+  EXPECT_FALSE(renderer.save(frame, {640, 480}, QStringLiteral("account-active-small")).isEmpty());
+  // The version panel ends the page, below the renew button.
+  ASSERT_NE(screen.versionPanel(), nullptr);
+  EXPECT_TRUE(screen.versionPanel()->isVisibleTo(&screen));
+  EXPECT_GT(screen.versionPanel()->mapTo(&screen, QPoint(0, 0)).y(),
+            screen.renewButton()->mapTo(&screen, QPoint(0, 0)).y());
+  QTest::mouseClick(screen.menuButton(AccountScreen::MenuRow::logout), Qt::LeftButton);
+  ASSERT_EQ(dialogs(), 1);
+  EXPECT_FALSE(renderer.save(frame, {1280, 720}, QStringLiteral("account-sign-out-dialog")).isEmpty());
+  EXPECT_FALSE(
+      renderer.save(frame, {640, 480}, QStringLiteral("account-sign-out-dialog-small")).isEmpty());
+  QTest::mouseClick(dialogButton(QStringLiteral("取消")), Qt::LeftButton);
+  EXPECT_EQ(logouts, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccountScreenLooks, ::testing::Values("zh", "en"));

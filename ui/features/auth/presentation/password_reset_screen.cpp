@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,6 +72,7 @@ PasswordResetScreen::PasswordResetScreen(std::unique_ptr<PasswordResetRepository
   connect(_confirmation->edit(), &QLineEdit::returnPressed, this, [this] { _submit(false); });
 
   auto* scroll = new QScrollArea();
+  _scroll = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->viewport()->setAutoFillBackground(false);
@@ -117,7 +119,12 @@ void PasswordResetScreen::_sync() {
   parts::setButtonText(_reset, i18n::tr(_busy ? QStringLiteral("处理中…")
                                               : QStringLiteral("重置密码")));
   _messageLine->setVisible(_message.has_value());
-  if (_message) _messageLine->setText(i18n::tr(*_message));
+  if (!_message) return;
+  _messageLine->setText(i18n::tr(*_message));
+  // In a low window the line lies below the fold; bring it into view once it is laid out.
+  QTimer::singleShot(0, this, [this] {
+    if (_messageLine->isVisible()) _scroll->ensureWidgetVisible(_messageLine, 0, 24);
+  });
 }
 
 QCoro::Task<void> PasswordResetScreen::_submit(bool sendingCode) {

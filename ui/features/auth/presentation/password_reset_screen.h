@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace ferrowyn::ui {
 
@@ -53,6 +54,7 @@ class PasswordResetScreen : public QWidget {
   QLabel* _messageLine;
   QPushButton* _reset;
   class AppScaffold* _scaffold;
+  QScrollArea* _scroll;
 };
 
 }  // namespace ferrowyn::ui

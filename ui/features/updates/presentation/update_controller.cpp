@@ -105,4 +105,15 @@ QCoro::Task<void> UpdateController::dismiss() {
   }
 }
 
+UpdateController::Collaborators updateCollaborators(Clock& clock, SecureStore& store,
+                                                    ReleaseSource source, QString productVersion,
+                                                    HttpClient& client) {
+  return UpdateController::Collaborators{
+      [productVersion] { return InstalledVersion::fromProductVersion(productVersion); },
+      [&clock, source, &client] { return fetchWindowsRelease(clock, source, &client); },
+      &store,
+      [&clock] { return clock.nowUtc().toLocalTime(); },
+  };
+}
+
 }  // namespace ferrowyn::ui

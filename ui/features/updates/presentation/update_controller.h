@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "ui/core/storage/secure_store.h"
+#include "ui/core/time/clock.h"
+#include "ui/features/updates/data/release_fetch.h"
 #include "ui/features/updates/domain/app_release.h"
 
 namespace ferrowyn::ui {
@@ -56,5 +58,12 @@ class UpdateController : public QObject {
   std::optional<int64_t> _dismissedCode;
   std::optional<QDateTime> _dismissedAt;
 };
+
+// The application's collaborators: the installed version from the product version ("0.1.19+20"),
+// the manifest from the source through the client (whose owner ends a fetch still waiting when
+// it goes), the dismissal in the store and the local time of the clock.
+UpdateController::Collaborators updateCollaborators(Clock& clock, SecureStore& store,
+                                                    ReleaseSource source, QString productVersion,
+                                                    HttpClient& client);
 
 }  // namespace ferrowyn::ui
