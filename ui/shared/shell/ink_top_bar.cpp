@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "ui/shared/localization/toolkit_texts.h"
+#include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
 
@@ -30,7 +31,7 @@ InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget
   row->setSpacing(0);
 
   _back->setFixedSize(kSideBox, kSideBox);
-  _back->setAutoRaise(true);
+  styleButton(*_back, ButtonVariant::icon);
   _back->setFont(iconFont(18));
   _back->setText(iconText(icons::arrowBackIos));
   _back->setCursor(Qt::PointingHandCursor);

@@ -104,8 +104,13 @@ void styleButton(QAbstractButton& button, ButtonVariant variant) {
     case ButtonVariant::text:
       padding = 12;
       break;
+    case ButtonVariant::icon:
+      foreground = css(c.onSurface);
+      hover = css(withAlpha(c.onSurface, 0.08));
+      padding = 0;
+      break;
   }
-  button.setFont(textFont(TextRole::labelLarge));
+  if (variant != ButtonVariant::icon) button.setFont(textFont(TextRole::labelLarge));
   button.setCursor(Qt::PointingHandCursor);
   // Keyboard focus only, so the focus ring never stays behind after a click.
   button.setFocusPolicy(Qt::TabFocus);
@@ -117,7 +122,8 @@ void styleButton(QAbstractButton& button, ButtonVariant variant) {
                      "QAbstractButton:focus { outline: none; border: %6; }"
                      "QAbstractButton:disabled { background: %7; color: %8; }")
           .arg(background, foreground, border, QString::number(padding), hover, focusBorder,
-               variant == ButtonVariant::text ? QStringLiteral("transparent")
+               variant == ButtonVariant::text || variant == ButtonVariant::icon
+                   ? QStringLiteral("transparent")
                                               : css(withAlpha(c.onSurface, 0.12)),
                css(withAlpha(c.onSurface, 0.38))));
 }

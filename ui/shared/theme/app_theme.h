@@ -24,7 +24,8 @@ void applyAppFont(QApplication& app);
 QPalette appPalette();
 
 // Button variants; the button keeps its own text, icon and accessible name.
-enum class ButtonVariant { filled, tonal, outlined, text };
+// `icon`: a round, frameless button showing one icon glyph in the caller's icon font.
+enum class ButtonVariant { filled, tonal, outlined, text, icon };
 void styleButton(QAbstractButton& button, ButtonVariant variant);
 
 }  // namespace ferrowyn::ui
