@@ -12,6 +12,7 @@ import pathlib
 import shutil
 import sys
 import tempfile
+import time
 import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -279,6 +280,131 @@ class Journey:
         if not self.users_own_settings_back():
             raise StepFailed("the user's own Internet Settings are not back after signing out")
 
+    # --- commerce ------------------------------------------------------------------------------
+    def client_token(self):
+        """The bearer token of the client's latest signed-in API call."""
+        for request in reversed(self.desktop.get_json("/__control/requests")):
+            header = request["headers"].get("Authorization", "")
+            if header.startswith("Bearer "):
+                return header[len("Bearer "):]
+        raise StepFailed("the client made no signed-in call")
+
+    def me_requests(self):
+        return sum(1 for r in self.desktop.get_json("/__control/requests")
+                   if r["method"] == "GET" and r["path"].split("?")[0] == "/api/v1/me")
+
+    def expiry_line(self):
+        label = self.wait_for("the account page's expiry line", role="label",
+                              name_prefix="订阅到期时间：")
+        return label.name[len("订阅到期时间："):]
+
+    def renew_and_pick_a_plan(self):
+        a11y = self.a11y
+        # Only the control call pays, so the page's pending state can be seen.
+        self.desktop.control("POST", "/__control/config", {"order_paid_after_ms": -1})
+        self.desktop.control("DELETE", "/__control/requests")
+        self.open_account_page("账号", "个人中心")
+        self.expiry_before = self.expiry_line()
+        a11y.press(self.wait_for("the account page's 续费会员", role="push button", name="续费会员"))
+
+        def plan_cards():
+            self.check_alive()
+            return [b for b in a11y.find_all(self.app, role="push button")
+                    if " · USDT " in (b.name or "")] or None
+        cards = wait_until(plan_cards, "the plan cards")
+        self.desktop.screenshot("plans")
+        card = next((c for c in cards if c.name.endswith("USDT 1.99")), cards[0])
+        print(f"  plans {[c.name for c in cards]}; picking {card.name!r}", flush=True)
+        a11y.press(card)
+        self.wait_for("the payment page's QR code", name="USDT TRC20 收款地址二维码", timeout=60)
+
+        def the_order():
+            orders = self.desktop.get_json("/api/v1/orders", self.client_token())["data"]
+            return orders[0] if orders else None
+        self.order = wait_until(the_order, "the dev server's order")
+        if self.order["status"] != "pending":
+            raise StepFailed(f"the new order is {self.order['status']}")
+        address = self.order["address"]
+        self.wait_for(f"the order's address {address} as text", name=address)
+        self.wait_for("the copy-address button", role="push button", name="复制收款地址")
+        self.desktop.screenshot("payment-pending")
+
+    def payment_reported_once(self):
+        before = self.me_requests()
+        status = self.desktop.control("POST", f"/__control/orders/{self.order['id']}/pay")
+        if status != 204:
+            raise StepFailed(f"paying the order answered {status}")
+        self.wait_for("the payment page's 付款已确认", name="付款已确认", timeout=60)
+        # The report refreshes the session once; the page offers no second refresh.
+        wait_until(lambda: self.me_requests() > before, "the session refresh after the payment",
+                   timeout=60)
+        if self.a11y.find(self.app, role="push button", name="刷新订阅") is not None:
+            raise StepFailed("the payment page still offers 刷新订阅 after reporting the payment")
+        if self.a11y.find(self.app, name="USDT TRC20 收款地址二维码") is not None:
+            raise StepFailed("a paid order still shows the QR code")
+        self.desktop.screenshot("payment-paid")
+        self.me_after_payment = self.me_requests()
+        if self.me_after_payment - before != 1:
+            raise StepFailed(f"the payment was reported {self.me_after_payment - before} times")
+
+    def expiry_moved_forward(self):
+        a11y = self.a11y
+        a11y.press(self.wait_for("the payment page's Back button", role="push button", name="返回"))
+        pressed = [time.monotonic()]
+
+        def account_page_expiry():
+            self.check_alive()
+            if a11y.find(self.app, role="push button", name="续费会员") is None:
+                # The plan page lies between; back once more, slowly enough for the page to go.
+                back = a11y.find(self.app, role="push button", name="返回")
+                if back is not None and time.monotonic() - pressed[0] > 3:
+                    pressed[0] = time.monotonic()
+                    a11y.press(back)
+                return None
+            line = a11y.find(self.app, role="label", name_prefix="订阅到期时间：")
+            shown = line.name[len("订阅到期时间："):] if line is not None else None
+            return shown if shown and shown > self.expiry_before else None
+        after = wait_until(account_page_expiry,
+                           f"the account page's expiry to move past {self.expiry_before}",
+                           timeout=60)
+        print(f"  expiry {self.expiry_before} -> {after}", flush=True)
+        self.desktop.screenshot("account-renewed")
+        if self.me_requests() != self.me_after_payment:
+            raise StepFailed("the payment was reported again after leaving its page")
+
+    def remove_this_device_while_connected(self):
+        a11y = self.a11y
+        if self.orb_value() is not None and self.orb_value() != self.connected_value:
+            raise StepFailed(f"not connected before the removal: {self.orb_value()}")
+        a11y.press(self.wait_for("the account page's 设备管理", role="push button", name="设备管理"))
+        devices = wait_until(
+            lambda: self.desktop.get_json("/api/v1/devices", self.client_token())["data"],
+            "the dev server's device list")
+        this = next((d for d in devices["devices"] if d["is_current"]), None)
+        if this is None:
+            raise StepFailed(f"no device of the list is this installation: {devices}")
+        remove = self.wait_for(f"the remove button of {this['device_name']}", role="push button",
+                               name=f"移除 {this['device_name']}", timeout=60)
+        self.desktop.screenshot("devices")
+        a11y.press(remove)
+        confirm = self.wait_for("the removal dialog's 确认移除", role="push button", name="确认移除")
+        self.desktop.screenshot("devices-remove-dialog")
+        a11y.press(confirm)
+        self.wait_for("the sign-in page", role="password text", name="密码", timeout=90)
+        wait_until(self.users_own_settings_back,
+                   "the user's own Internet Settings to be back after the removal")
+        self.desktop.screenshot("device-removed")
+        left = self.desktop.get_json("/__control/requests")
+        removal = f"/api/v1/devices/{this['device_id']}"
+        if not any(r["method"] == "DELETE" and r["path"] == removal for r in left):
+            raise StepFailed(f"the client never sent DELETE {removal}")
+        self.orb_name = "澜帆连接"
+
+    def sign_in_again_and_connect(self):
+        self.sign_in()
+        self.connect_from_orb()
+        self.proxy_carries_traffic()
+
     def second_start_shows_the_first_window(self):
         desktop = self.desktop
         desktop.request_close(self.main_window_id())
@@ -314,6 +440,11 @@ STEPS = [
     ("tray-menu", Journey.tray_menu_while_connected),
     ("tray-disconnect", Journey.tray_disconnect),
     ("tray-connect", Journey.tray_connect),
+    ("renew", Journey.renew_and_pick_a_plan),
+    ("payment-paid", Journey.payment_reported_once),
+    ("expiry-moved", Journey.expiry_moved_forward),
+    ("remove-device", Journey.remove_this_device_while_connected),
+    ("signed-in-again", Journey.sign_in_again_and_connect),
     ("english", Journey.switch_to_english),
     ("sign-out", Journey.sign_out),
     ("second-start", Journey.second_start_shows_the_first_window),

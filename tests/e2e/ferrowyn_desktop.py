@@ -401,6 +401,15 @@ class Desktop:
         with opener.open(request, timeout=10) as reply:
             return reply.status
 
+    def get_json(self, path, token=None):
+        """A GET of the provider server (control surface or API, with a bearer token); its JSON."""
+        headers = {"Authorization": f"Bearer {token}"} if token else {}
+        request = urllib.request.Request(f"http://127.0.0.1:{self.api_port}{path}",
+                                         headers=headers)
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(request, timeout=10) as reply:
+            return json.loads(reply.read().decode())
+
     # the client
     def start_client(self, name="oarlight", args=()):
         process = self.processes.start(name, [str(self.bin_dir / "oarlight"), *args], env=self.env)

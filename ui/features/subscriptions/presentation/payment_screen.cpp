@@ -204,6 +204,8 @@ QCoro::Task<void> PaymentScreen::_notifyPaid() {
   if (_paidNotified || !_onPaid) co_return;
   QPointer<PaymentScreen> self(this);
   _paidNotified = true;
+  // The refresh button is only for a report that failed; the poll drew it before this one ran.
+  _render();
   bool failed = false;
   try {
     co_await _lifetime.guard(_onPaid());

@@ -184,6 +184,17 @@ TEST_F(PaymentScreenTest, AnAlreadyPaidOrderReportsOnceAndNeverPolls) {
   EXPECT_FALSE(page->refreshSubscriptionButton()->isVisibleTo(page.get()));
 }
 
+TEST_F(PaymentScreenTest, AnOrderPaidWhileOpenReportsOnceWithoutTheRefreshButton) {
+  auto page = open(makeOrder());
+  nextAnswer = [] { return makeOrder("paid"); };
+  tick(5);
+  EXPECT_EQ(paidCalls, 1);
+  EXPECT_EQ(page->statusText(), "付款已确认");
+  EXPECT_FALSE(page->refreshSubscriptionButton()->isVisibleTo(page.get()));
+  tick(10);
+  EXPECT_EQ(paidCalls, 1);
+}
+
 TEST_F(PaymentScreenTest, AnAnswerForAnotherOrderIsIgnored) {
   nextAnswer = [] {
     PaymentOrder other = makeOrder("paid");
