@@ -52,13 +52,12 @@ PasswordResetScreen::PasswordResetScreen(std::unique_ptr<PasswordResetRepository
   _sendCode->setMinimumHeight(40);
   column->addWidget(_sendCode);
   _code = new TextField(bounded);
+  _code->setLeadingIcon(icons::vpnKey);
   _code->edit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
   column->addWidget(_code);
-  _password = new TextField(bounded);
-  _password->edit()->setEchoMode(QLineEdit::Password);
+  _password = form_fields::password(bounded);
   column->addWidget(_password);
-  _confirmation = new TextField(bounded);
-  _confirmation->edit()->setEchoMode(QLineEdit::Password);
+  _confirmation = form_fields::password(bounded);
   column->addWidget(_confirmation);
   _messageLine = parts::line(bounded);
   _messageLine->hide();
