@@ -5,8 +5,8 @@ Run it through bench/client_footprint_bench.sh, which gives it a private desktop
      frame): runner_startup_bench, alternating with the bare window, on the sign-in page;
   2. resident memory of the runner's main process 5 s after start on the sign-in page, beside
      the bare window's 5 s after its start (median of --memory-starts each, alternating);
-  3. the same 5 s after the tunnel came up on the signed-in home page (connected from the tray);
-     mihomo is a process of its own and not counted.
+  3. the same on the signed-in home page 5 s after start (idle), and 5 s after the tunnel came
+     up (connected from the tray); mihomo is a process of its own and not counted.
 The clients measured run without the accessibility bridge (a user without assistive technology);
 only the one sign-in that prepares step 3 is driven through the accessibility tree.
 """
@@ -33,6 +33,16 @@ def rss_mb(pid):
         if line.startswith("VmRSS:"):
             return int(line.split()[1]) / 1024
     return float("nan")
+
+
+def rss_split(pid):
+    """Anonymous (heap, image caches) and file-backed (libraries) parts of the resident set."""
+    fields = {}
+    for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+        name, _, value = line.partition(":")
+        if name in ("RssAnon", "RssFile", "RssShmem"):
+            fields[name] = int(value.split()[0]) / 1024
+    return " ".join(f"{name[3:].lower()} {value:.1f}" for name, value in fields.items())
 
 
 def watcher_of(pid):
@@ -138,13 +148,19 @@ def main():
         journey.sign_in()
         stop_client(desktop, journey.client)
         desktop.set_accessibility(False)
-        home = []
+        home, home_idle = [], []
         for _ in range(arguments.memory_starts):
+            started = time.monotonic()
             process = desktop.start_client()
             wait_until(desktop.window_visible, "the window")
+            # The signed-in home page before connecting: what the page costs without the engine.
+            time.sleep(max(0.0, started + 5 - time.monotonic()))
+            home_idle.append(rss_mb(process.pid))
+            idle_split = rss_split(process.pid)
             connect_from_tray(desktop, process)
             time.sleep(5)
             home.append(rss_mb(process.pid))
+            connected_split = rss_split(process.pid)
             stop_client(desktop, process)
             wait_until(lambda: not connected(desktop), "the proxy settings to be restored")
 
@@ -154,10 +170,14 @@ def main():
         print(f"{'figure':<44} {'oarlight':>12} {'bare window':>14} {'ratio':>9}   goal")
         row("RSS 5 s after start, sign-in page", statistics.median(signed_out), median_bare,
             f"<= {GOAL_RSS_MB} MB")
+        row("RSS 5 s after start, home page (idle)", statistics.median(home_idle), median_bare,
+            "(where the connected figure starts)")
         row("RSS 5 s after connecting, home page", statistics.median(home), median_bare,
             f"<= {GOAL_RSS_MB} MB")
-        print(f"samples: sign-in {['%.1f' % v for v in signed_out]}, home connected "
-              f"{['%.1f' % v for v in home]}, bare {['%.1f' % v for v in bare]}")
+        print(f"samples: sign-in {['%.1f' % v for v in signed_out]}, home idle "
+              f"{['%.1f' % v for v in home_idle]}, home connected {['%.1f' % v for v in home]}, "
+              f"bare {['%.1f' % v for v in bare]}")
+        print(f"home page, MB: idle {idle_split}; connected {connected_split}")
         return 0
     except (StepFailed, subprocess.CalledProcessError) as error:
         print(f"could not measure: {error}", file=sys.stderr)

@@ -113,11 +113,15 @@ class Journey:
         wait_until(self.desktop.window_visible, "the client's window on the display")
         wait_until(self.window, "the window in the accessibility tree")
 
-    def tray_menu_in_chinese(self):
+    def tray_menu_while_connected(self):
         items = self.tray_menu_texts(screenshot="tray-menu")
         names = [item[0] for item in items]
         if names != TRAY_ZH:
             raise StepFailed(f"tray menu reads {names}, expected {TRAY_ZH}")
+        # While connected the menu offers no second connect.
+        enabled = {name: on for name, on, _ in items}
+        if enabled != {"打开澜帆": True, "连接": False, "断开连接": True, "退出": True}:
+            raise StepFailed(f"while connected the tray offers {enabled}")
 
     def orb(self):
         self.check_alive()
@@ -307,7 +311,7 @@ STEPS = [
     ("restart-splash", Journey.restart_through_splash),
     ("connected", Journey.connect_from_orb),
     ("proxy", Journey.proxy_carries_traffic),
-    ("tray-menu", Journey.tray_menu_in_chinese),
+    ("tray-menu", Journey.tray_menu_while_connected),
     ("tray-disconnect", Journey.tray_disconnect),
     ("tray-connect", Journey.tray_connect),
     ("english", Journey.switch_to_english),

@@ -27,7 +27,9 @@ import threading
 import time
 import urllib.request
 
+PR_SET_PDEATHSIG = 1
 PR_SET_CHILD_SUBREAPER = 36
+_libc = ctypes.CDLL(None, use_errno=True)
 WINDOW_TITLE = "Ferrowyn VPN"
 INTERNET_SETTINGS = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"
 # Generous limits: CI machines may have two cores and run other tests beside this one.
@@ -57,21 +59,25 @@ def wait_until(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.1):
         time.sleep(interval)
 
 
+def _end_with_the_driver():
+    # A driver that is killed takes what it started with it.
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+
+
 class Processes:
     """Everything the desktop starts, ended in reverse order; orphans are adopted and ended too."""
 
     def __init__(self, log_dir):
         self.log_dir = pathlib.Path(log_dir)
         self.started = []
-        libc = ctypes.CDLL(None, use_errno=True)
         # The client's watcher and mihomo outlive their parent briefly; as subreaper we see them.
-        libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+        _libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
     def start(self, name, argv, env=None, stdout=None, pass_fds=()):
         log = open(self.log_dir / f"{name}.log", "ab")
         process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
                                    stdout=stdout if stdout is not None else log, stderr=log,
-                                   pass_fds=pass_fds)
+                                   pass_fds=pass_fds, preexec_fn=_end_with_the_driver)
         log.close()
         self.started.append((name, process))
         return process

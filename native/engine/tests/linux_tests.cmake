@@ -1,15 +1,4 @@
-# The engine's mihomo and runtime tests against fakes (their expectations still use Linux paths
-# and program names), and its files on the real file system with the Linux registry emulation.
-ferrowyn_add_test(ferrowyn_engine_mihomo_process_tests LABEL unit
-  SOURCES mihomo_process_test.cpp
-  LIBS ferrowyn_engine ferrowyn_platform_fakes ferrowyn_test_support)
-
-ferrowyn_add_test(ferrowyn_engine_runtime_tests LABEL unit
-  SOURCES
-    vpn_runtime_test.cpp
-    vpn_runtime_tun_test.cpp
-  LIBS ferrowyn_engine ferrowyn_platform_fakes ferrowyn_test_support)
-
+# The engine's files on the real file system with the Linux registry emulation.
 ferrowyn_add_test(ferrowyn_engine_on_disk_tests LABEL unit
   SOURCES engine_on_disk_test.cpp
   LIBS ferrowyn_engine ferrowyn_platform_fakes ferrowyn_test_support)

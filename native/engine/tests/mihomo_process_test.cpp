@@ -11,6 +11,7 @@
 #include "native/engine/mihomo_geo_files.h"
 #include "native/engine/mihomo_locator.h"
 #include "native/engine/mihomo_process_control.h"
+#include "native/engine/tests/native_path.h"
 #include "native/platform/fakes/fake_clock.h"
 #include "native/platform/fakes/fake_known_folders.h"
 #include "native/platform/fakes/fake_local_network.h"
@@ -25,28 +26,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kMihomo[] = "/opt/Ferrowyn/mihomo";
-constexpr char kConfig[] = "/home/u/.local/share/Ferrowyn/runtime/mihomo.yaml";
-
 using testing::TempFolder;
+using testing_support::NativePath;
+using testing_support::ProgramFile;
+
+const std::string kMihomoFile = ProgramFile("mihomo");
+const std::string kInstallRoot = NativePath("/opt/Ferrowyn");
+const std::string kMihomo = NativePath("/opt/Ferrowyn/" + kMihomoFile);
+const std::string kConfig = NativePath("/home/u/.local/share/Ferrowyn/runtime/mihomo.yaml");
+
+// `relative` ('/'-separated) in `folder`, as the engine writes paths here.
+std::string PathIn(const TempFolder& folder, const std::string& relative) {
+  return NativePath(folder.path() + "/" + relative);
+}
 
 // Makes the file `relative` (and its folders) in `folder`; its path.
 std::string Touch(const TempFolder& folder, const std::string& relative) {
-  const fs::path file = fs::path(folder.path()) / relative;
-  fs::create_directories(file.parent_path());
+  const std::string file = PathIn(folder, relative);
+  fs::create_directories(fs::path(file).parent_path());
   std::ofstream(file) << "x";
-  return file.string();
+  return file;
 }
 
 class LocateMihomoTest : public ::testing::Test {
  protected:
-  LocateMihomoTest() : known_folders_(temp_.path() + "/ProgramFiles", temp_.path() + "/Data") {
-    env_.SetVariable("LOCALAPPDATA", temp_.path() + "/Local");
-    env_.SetExecutablePath(temp_.path() + "/ProgramFiles/Ferrowyn/oarlight");
+  LocateMihomoTest() : known_folders_(PathIn(temp_, "ProgramFiles"), PathIn(temp_, "Data")) {
+    env_.SetVariable("LOCALAPPDATA", PathIn(temp_, "Local"));
+    env_.SetExecutablePath(PathIn(temp_, "ProgramFiles/Ferrowyn/" + ProgramFile("oarlight")));
   }
   std::string Locate(EngineRole role) { return LocateMihomo(folders_, role); }
-  std::string UserCopy() const { return temp_.path() + "/Local/Ferrowyn/bin/mihomo"; }
-  std::string InstalledCopy() const { return temp_.path() + "/ProgramFiles/Ferrowyn/mihomo"; }
+  std::string UserCopy() const { return PathIn(temp_, "Local/Ferrowyn/bin/" + kMihomoFile); }
+  std::string InstalledCopy() const {
+    return PathIn(temp_, "ProgramFiles/Ferrowyn/" + kMihomoFile);
+  }
 
   TempFolder temp_;
   FakeKnownFolders known_folders_;
@@ -56,35 +68,38 @@ class LocateMihomoTest : public ::testing::Test {
 
 TEST_F(LocateMihomoTest, RunnerPrefersThePerUserCopy) {
   EXPECT_EQ(Locate(EngineRole::kRunner), "");
-  Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
+  Touch(temp_, "ProgramFiles/Ferrowyn/" + kMihomoFile);
   EXPECT_EQ(Locate(EngineRole::kRunner), InstalledCopy());
-  Touch(temp_, "Local/Ferrowyn/bin/mihomo");
+  Touch(temp_, "Local/Ferrowyn/bin/" + kMihomoFile);
   EXPECT_EQ(Locate(EngineRole::kRunner), UserCopy());
 }
 
 TEST_F(LocateMihomoTest, ServiceLooksOnlyInTheInstallFolder) {
-  Touch(temp_, "Local/Ferrowyn/bin/mihomo");
+  Touch(temp_, "Local/Ferrowyn/bin/" + kMihomoFile);
   EXPECT_EQ(Locate(EngineRole::kService), "");
-  Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
+  Touch(temp_, "ProgramFiles/Ferrowyn/" + kMihomoFile);
   EXPECT_EQ(Locate(EngineRole::kService), InstalledCopy());
   known_folders_.FailProgramFiles(win::kFileNotFound);
   EXPECT_EQ(Locate(EngineRole::kService), "");
 }
 
-TEST_F(LocateMihomoTest, AnyKindOfEntryCountsAndLinksAreFollowed) {
+TEST_F(LocateMihomoTest, AnyKindOfEntryCounts) {
   fs::create_directories(UserCopy());  // a folder named like the program
   EXPECT_EQ(Locate(EngineRole::kRunner), UserCopy());
-  fs::remove(UserCopy());
-  fs::create_symlink(temp_.path() + "/nowhere", UserCopy());  // dangling: absent
+}
+
+TEST_F(LocateMihomoTest, LinksAreFollowed) {
+  fs::create_directories(fs::path(UserCopy()).parent_path());
+  fs::create_symlink(PathIn(temp_, "nowhere"), UserCopy());  // dangling: absent
   EXPECT_EQ(Locate(EngineRole::kRunner), "");
 }
 
 TEST_F(LocateMihomoTest, WithoutLocalAppDataTheProgramFolderStandsIn) {
   env_.UnsetVariable("LOCALAPPDATA");
-  Touch(temp_, "ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
-  Touch(temp_, "ProgramFiles/Ferrowyn/mihomo");
+  Touch(temp_, "ProgramFiles/Ferrowyn/Ferrowyn/bin/" + kMihomoFile);
+  Touch(temp_, "ProgramFiles/Ferrowyn/" + kMihomoFile);
   EXPECT_EQ(Locate(EngineRole::kRunner),
-            temp_.path() + "/ProgramFiles/Ferrowyn/Ferrowyn/bin/mihomo");
+            PathIn(temp_, "ProgramFiles/Ferrowyn/Ferrowyn/bin/" + kMihomoFile));
 }
 
 TEST(ControllerSecret, HexOfSixteenRandomBytes) {
@@ -113,7 +128,7 @@ TEST(ControllerSecret, SystemSecretsDifferAndUseOnlyLowerHex) {
 
 TEST(GeoFiles, BothFilesMustBeBesideMihomo) {
   TempFolder temp;
-  const std::string mihomo = Touch(temp, "bin/mihomo");
+  const std::string mihomo = Touch(temp, "bin/" + kMihomoFile);
   auto check = [&] { return CheckGeoFiles(mihomo); };
   RuntimeResult result = check();
   EXPECT_EQ(result.code, "mihomo_geo_missing");
@@ -140,9 +155,8 @@ TEST(MihomoConfigCheck, RunsTheDryCheckCommandLine) {
   ASSERT_EQ(launcher.starts().size(), 1u);
   const ProcessStartOptions options = launcher.starts()[0];
   EXPECT_EQ(options.program, kMihomo);
-  EXPECT_EQ(options.arguments,
-            (std::vector<std::string>{"-d", "/opt/Ferrowyn", "-t", "-f", kConfig}));
-  EXPECT_EQ(options.working_directory, "/opt/Ferrowyn");
+  EXPECT_EQ(options.arguments, (std::vector<std::string>{"-d", kInstallRoot, "-t", "-f", kConfig}));
+  EXPECT_EQ(options.working_directory, kInstallRoot);
   EXPECT_FALSE(options.suspended);
   EXPECT_EQ(launcher.last_started()->wait_timeouts().front(), 10000u);
   EXPECT_EQ(launcher.live_jobs(), 0);
@@ -240,8 +254,8 @@ TEST_F(MihomoProcessControlTest, StartRunsMihomoInsideItsJob) {
   ASSERT_TRUE(result.ok) << result.code;
   ASSERT_EQ(launcher_.starts().size(), 1u);
   const ProcessStartOptions options = launcher_.starts()[0];
-  EXPECT_EQ(options.arguments, (std::vector<std::string>{"-d", "/opt/Ferrowyn", "-f", kConfig}));
-  EXPECT_EQ(options.working_directory, "/opt/Ferrowyn");
+  EXPECT_EQ(options.arguments, (std::vector<std::string>{"-d", kInstallRoot, "-f", kConfig}));
+  EXPECT_EQ(options.working_directory, kInstallRoot);
   EXPECT_TRUE(options.suspended);
   const auto process = launcher_.last_started();
   EXPECT_TRUE(process->in_job());

@@ -16,7 +16,9 @@ namespace {
 
 using testing_support::Gate;
 using testing_support::kUserProxyServer;
+using testing_support::NativePath;
 using testing_support::ProfileArguments;
+using testing_support::ProgramFile;
 using testing_support::VpnRuntimeFixture;
 
 class VpnRuntimeTest : public VpnRuntimeFixture {
@@ -124,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConnectFailureCase{"NoMihomo",
                            [](VpnRuntimeTest& f) {
-                             std::filesystem::remove(f.user_bin_ + "/mihomo");
-                             f.env_.SetExecutablePath(f.root_ + "/nowhere/oarlight");
+                             std::filesystem::remove(f.user_bin_ + "/" + ProgramFile("mihomo"));
+                             f.env_.SetExecutablePath(NativePath(f.root_ + "/nowhere/oarlight"));
                            },
                            "mihomo_missing", ""},
         ConnectFailureCase{"NoPort",
@@ -247,7 +249,7 @@ TEST_F(VpnRuntimeTest, StateQueriesDuringARunningConnectAnswerConnectingAtOnce) 
     return OsResult<uint32_t>::Ok(204);
   });
   std::thread connect([this] { EXPECT_TRUE(ConnectDefault().ok); });
-  probe.WaitEntered();
+  ASSERT_TRUE(probe.WaitEntered());
 
   EXPECT_EQ(State(), "connecting");
   EXPECT_EQ(State(), "connecting");
@@ -267,7 +269,7 @@ TEST_F(VpnRuntimeTest, HealthProbeRunsOutsideTheLockSoADisconnectDoesNotWaitForI
   });
   bool healthy = true;
   std::thread health([&] { healthy = runtime_->CheckHealth(); });
-  probe.WaitEntered();
+  ASSERT_TRUE(probe.WaitEntered());
 
   ASSERT_TRUE(runtime_->Disconnect().ok);  // would deadlock if the probe held the lock
   probe.Open();
@@ -304,14 +306,15 @@ TEST_F(VpnRuntimeTest, ServiceRunsTunMihomoWaitsForTheRouteAndRetriesTheProbe) {
   ASSERT_TRUE(connected.ok) << connected.code;
   EXPECT_EQ(probes, 3);
   EXPECT_EQ(clock_.SleptMs(), 1000u);  // two 500 ms pauses between the probes
-  EXPECT_EQ(launcher_.starts().back().program, install_root_ + "/mihomo");
-  EXPECT_TRUE(files_.File(root_ + "/pd/FerrowynTun/runtime/mihomo.yaml").has_value());
+  EXPECT_EQ(launcher_.starts().back().program,
+            NativePath(install_root_ + "/" + ProgramFile("mihomo")));
+  EXPECT_TRUE(files_.File(NativePath(root_ + "/pd/FerrowynTun/runtime/mihomo.yaml")));
   EXPECT_EQ(ProxyEnable(), 0u);  // untouched
   EXPECT_EQ(*files_.File(JournalPath()), "not a journal");
 
   ASSERT_TRUE(runtime_->Disconnect().ok);
   EXPECT_FALSE(Mihomo()->running());
-  EXPECT_FALSE(files_.File(root_ + "/pd/FerrowynTun/runtime/mihomo.yaml").has_value());
+  EXPECT_FALSE(files_.File(NativePath(root_ + "/pd/FerrowynTun/runtime/mihomo.yaml")));
 }
 
 TEST_F(VpnRuntimeTest, ServiceTunConnectFailsOnThreeProbeFailuresOrAMissingRoute) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "native/engine/tests/native_path.h"
 #include "native/engine/tun_reply.h"
 #include "native/engine/tun_request.h"
 #include "native/engine/vpn_runtime.h"
@@ -64,9 +66,11 @@ class Gate {
     changed_.notify_all();
     changed_.wait(lock, [this] { return open_; });
   }
-  void WaitEntered() {
+  // False when the held thread has not arrived within the limit (the call it waits in ended
+  // another way), so a failing test ends instead of hanging.
+  bool WaitEntered(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return entered_; });
+    return changed_.wait_for(lock, limit, [this] { return entered_; });
   }
   void Open() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -147,19 +151,20 @@ class FakeTunService {
 class VpnRuntimeFixture : public ::testing::Test {
  public:
   VpnRuntimeFixture() {
-    local_app_data_ = root_ + "/local";
-    user_bin_ = local_app_data_ + "/Ferrowyn/bin";
-    install_root_ = root_ + "/pf/Ferrowyn";
+    local_app_data_ = NativePath(root_ + "/local");
+    user_bin_ = NativePath(local_app_data_ + "/Ferrowyn/bin");
+    install_root_ = NativePath(root_ + "/pf/Ferrowyn");
     for (const std::string& folder : {user_bin_, install_root_}) {
       std::filesystem::create_directories(folder);
-      for (const char* name : {"mihomo", "geoip.dat", "geosite.dat"}) {
+      for (const std::string& name :
+           {ProgramFile("mihomo"), std::string("geoip.dat"), std::string("geosite.dat")}) {
         std::ofstream(folder + "/" + name) << "placeholder";
       }
     }
     env_.SetVariable("LOCALAPPDATA", local_app_data_);
-    env_.SetExecutablePath(root_ + "/exe/oarlight");
-    known_folders_.SetProgramFiles(root_ + "/pf");
-    known_folders_.SetProgramData(root_ + "/pd");
+    env_.SetExecutablePath(NativePath(root_ + "/exe/" + ProgramFile("oarlight")));
+    known_folders_.SetProgramFiles(NativePath(root_ + "/pf"));
+    known_folders_.SetProgramData(NativePath(root_ + "/pd"));
     store_.SeedDword(kInternetSettings, "ProxyEnable", 0);
     store_.SeedString(kInternetSettings, "ProxyServer", kUserProxyServer);
     clock_.SetNowMs(1'000'000);
@@ -177,9 +182,7 @@ class VpnRuntimeFixture : public ::testing::Test {
     });
   }
 
-  ~VpnRuntimeFixture() override {
-    runtime_.reset();
-  }
+  ~VpnRuntimeFixture() override { runtime_.reset(); }
 
   VpnRuntime& Make(EngineRole role = EngineRole::kRunner) {
     VpnRuntimeSettings settings;
@@ -194,8 +197,12 @@ class VpnRuntimeFixture : public ::testing::Test {
 
   std::string State() { return std::get<std::string>(runtime_->GetState().value); }
 
-  std::string JournalPath() const { return local_app_data_ + "/Ferrowyn/runtime/proxy.snapshot"; }
-  std::string UserConfigPath() const { return local_app_data_ + "/Ferrowyn/runtime/mihomo.yaml"; }
+  std::string JournalPath() const {
+    return NativePath(local_app_data_ + "/Ferrowyn/runtime/proxy.snapshot");
+  }
+  std::string UserConfigPath() const {
+    return NativePath(local_app_data_ + "/Ferrowyn/runtime/mihomo.yaml");
+  }
 
   std::optional<std::string> ProxyServer() {
     return store_.ReadString(kInternetSettings, "ProxyServer");
@@ -210,7 +217,7 @@ class VpnRuntimeFixture : public ::testing::Test {
   }
 
   ferrowyn::testing::TempFolder folder_;
-  const std::string root_ = folder_.path();
+  const std::string root_ = NativePath(folder_.path());
   std::string local_app_data_;
   std::string user_bin_;
   std::string install_root_;

@@ -258,7 +258,7 @@ TEST_F(VpnRuntimeTunTest, StateQueryDuringADisconnectAnswersWithoutPollingAndHea
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
   });
   std::thread disconnect([this] { EXPECT_TRUE(runtime_->Disconnect().ok); });
-  exchange.WaitEntered();
+  ASSERT_TRUE(exchange.WaitEntered());
 
   clock_.AdvanceMs(kTunStatusPollIntervalMs);
   EXPECT_EQ(State(), "disconnecting");

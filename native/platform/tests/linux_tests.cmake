@@ -14,10 +14,6 @@ ferrowyn_use_process_test_helper(platform_process_linux_test)
 
 # Contract tests the Win32 backend does not run yet.
 
-ferrowyn_add_test(platform_local_network_contract_test LABEL integration
-  SOURCES local_network_contract_test.cpp
-  LIBS ferrowyn_platform)
-
 ferrowyn_add_test(platform_proc_net_tcp_test LABEL unit
   SOURCES proc_net_tcp_test.cpp
   LIBS ferrowyn_platform)

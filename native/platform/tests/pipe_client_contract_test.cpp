@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <numeric>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "native/platform/pipe_client.h"
 #include "native/platform/process_env.h"
@@ -30,13 +30,15 @@ TEST(PipeClientContract, MissingPipeIsNotFound) {
 
 TEST(PipeClientContract, ServerThatDoesNotTakeTheClientIsBusy) {
   const std::string name = TestPipeServer::UniqueName();
-  TestPipeServer server(name, /*take_clients=*/false, [](TestPipeServer& s, TestPipeServer::Stream&) { s.WaitForStop(); });
+  TestPipeServer server(name, /*take_clients=*/false,
+                        [](TestPipeServer& s, TestPipeServer::Stream&) { s.WaitForStop(); });
   EXPECT_EQ(SystemPipeClient().Open(name, kWaitMs).error(), win::kPipeBusy);
 }
 
 TEST(PipeClientContract, SecondClientWhileTheFirstIsServedIsBusy) {
   const std::string name = TestPipeServer::UniqueName();
-  TestPipeServer server(name, true, [](TestPipeServer& s, TestPipeServer::Stream&) { s.WaitForStop(); });
+  TestPipeServer server(name, true,
+                        [](TestPipeServer& s, TestPipeServer::Stream&) { s.WaitForStop(); });
   auto first = SystemPipeClient().Open(name, kTakenWithinMs);
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(SystemPipeClient().Open(name, kWaitMs).error(), win::kPipeBusy);
@@ -74,7 +76,8 @@ TEST(PipeClientContract, ExchangesExactLengthsInPiecesAndNamesTheServer) {
 
 TEST(PipeClientContract, SilentServerTimesOutTheRead) {
   const std::string name = TestPipeServer::UniqueName();
-  TestPipeServer server(name, true, [](TestPipeServer& s, TestPipeServer::Stream&) { s.WaitForStop(); });
+  TestPipeServer server(name, true,
+                        [](TestPipeServer& s, TestPipeServer::Stream&) { s.WaitForStop(); });
   auto connection = SystemPipeClient().Open(name, kTakenWithinMs);
   ASSERT_TRUE(connection.ok());
   std::array<uint8_t, 272> reply{};
@@ -83,7 +86,8 @@ TEST(PipeClientContract, SilentServerTimesOutTheRead) {
 
 TEST(PipeClientContract, ServerThatDoesNotReadTimesOutTheWrite) {
   const std::string name = TestPipeServer::UniqueName();
-  TestPipeServer server(name, true, [](TestPipeServer& s, TestPipeServer::Stream&) { s.WaitForStop(); });
+  TestPipeServer server(name, true,
+                        [](TestPipeServer& s, TestPipeServer::Stream&) { s.WaitForStop(); });
   auto connection = SystemPipeClient().Open(name, kTakenWithinMs);
   ASSERT_TRUE(connection.ok());
   std::vector<uint8_t> flood(16 * 1024 * 1024);  // far beyond any pipe buffer
@@ -99,8 +103,7 @@ TEST(PipeClientContract, ServerClosingEarlyBreaksThePipe) {
   auto connection = SystemPipeClient().Open(name, kTakenWithinMs);
   ASSERT_TRUE(connection.ok());
   std::array<uint8_t, 272> reply{};
-  EXPECT_EQ(connection.value()->Read(reply.data(), reply.size(), 1000).error(),
-            win::kBrokenPipe);
+  EXPECT_EQ(connection.value()->Read(reply.data(), reply.size(), 1000).error(), win::kBrokenPipe);
   std::array<uint8_t, 880> request{};
   EXPECT_EQ(connection.value()->Write(request.data(), request.size(), 1000).error(),
             win::kBrokenPipe);

@@ -1,11 +1,10 @@
-#include "native/platform/pipe_server.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 
 #include "native/platform/pipe_client.h"
+#include "native/platform/pipe_server.h"
 #include "native/platform/process_env.h"
 
 namespace ferrowyn {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "native/platform/tests/child_handles.h"
 #include "native/platform/tests/process_test_client.h"
 #include "native/platform/tests/temp_folder.h"
+#include "native/platform/tests/test_processes.h"
 
 namespace ferrowyn {
 namespace {
@@ -20,7 +22,7 @@ namespace {
 using testing::kProcessTestHelper;
 using testing::ReadTextFile;
 using testing::StartHelper;
-using testing::WaitForFile;
+using testing::WaitForText;
 
 TEST(ProcessContract, ReportsExitCodeAfterWait) {
   auto process = StartHelper({"exit", "7"});
@@ -137,8 +139,8 @@ TEST(ProcessContract, ChildGetsOnlyTheNullDeviceItsFolderAndItsArguments) {
   ASSERT_TRUE(probe.valid());
   const std::string report = (dir / "report");
   auto process = StartHelper(
-      {"describe", report, probe.Token(), probe_path, "two words", "quote\"d", "", "back\\"},
-      false, dir.path());
+      {"describe", report, probe.Token(), probe_path, "two words", "quote\"d", "", "back\\"}, false,
+      dir.path());
   ASSERT_TRUE(process);
   EXPECT_TRUE(process->Wait(5000).ok());
   EXPECT_EQ(ReadTextFile(report), "0=null\n1=null\n2=null\ninherited=no\ncwd=" + dir.path() +
@@ -210,20 +212,22 @@ TEST(JobContract, ClosingTheJobEndsItsProcess) {
 bool ChildSurvivesItsParentsKill(bool in_job) {
   testing::TempFolder dir;
   const std::string pid_file = (dir / "child.pid");
+  testing::TestProcesses left_over;  // whatever the test does not end, ends with it
   auto parent = StartHelper({in_job ? "job-parent" : "plain-parent", pid_file});
   EXPECT_TRUE(parent);
-  EXPECT_TRUE(WaitForFile(pid_file));
-  const auto child_id = static_cast<uint32_t>(std::stoul(ReadTextFile(pid_file)));
-  auto child = SystemProcessLauncher().Open(child_id);
+  if (!parent) return false;
+  auto parent_copy = parent->Duplicate();
+  if (parent_copy) left_over.Add(std::move(parent_copy).value());
+  const std::string child_id = WaitForText(pid_file);
+  EXPECT_FALSE(child_id.empty());
+  auto child = SystemProcessLauncher().Open(static_cast<uint32_t>(std::atoll(child_id.c_str())));
   EXPECT_TRUE(child.ok());
+  if (!child) return false;
+  left_over.AddById(SystemProcessLauncher(), child.value()->Id());
 
   EXPECT_TRUE(parent->Terminate(9).ok());
   EXPECT_TRUE(parent->Wait(5000).ok());
-  const bool ended = child.value()->Wait(in_job ? 5000 : 300).ok();
-  if (!ended) {
-    child.value()->Terminate(1);
-  }
-  return !ended;
+  return !child.value()->Wait(in_job ? 5000 : 300).ok();
 }
 
 TEST(JobContract, ChildDiesWhenItsOwnerIsKilled) {

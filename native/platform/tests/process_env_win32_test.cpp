@@ -1,13 +1,13 @@
 #include "native/platform/win32/process_env_win32.h"
-#include "native/platform/win32/wide_string_win32.h"
-
-#include <windows.h>
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "native/platform/win32/wide_string_win32.h"
 
 namespace ferrowyn {
 namespace {
@@ -17,8 +17,7 @@ TEST(Win32ProcessEnv, TailSkipsTheProgramNameByTheFirstArgumentRule) {
       {L"oarlight.exe", L""},
       {L"oarlight.exe --install", L"--install"},
       {L"oarlight.exe   \t--install ", L"--install "},
-      {L"\"C:\\Program Files\\Ferrowyn\\oarlight.exe\" --watch-parent 1",
-       L"--watch-parent 1"},
+      {L"\"C:\\Program Files\\Ferrowyn\\oarlight.exe\" --watch-parent 1", L"--watch-parent 1"},
       {L"\"C:\\a b\\x.exe\"--install", L"--install"},
       {L"\"unterminated name", L""},
       {L"C:\\a\\\"b c", L"c"},  // no quoting rules inside an unquoted program name

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "native/platform/fakes/fake_local_network.h"
 #include "native/platform/fakes/fake_pipe_client.h"

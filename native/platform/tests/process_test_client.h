@@ -45,4 +45,13 @@ inline bool WaitForFile(const std::string& path) {
   return false;
 }
 
+// The text another process writes into a file, once there is some; "" after 5 s without any.
+inline std::string WaitForText(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    if (std::string text = ReadTextFile(path); !text.empty()) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
 }  // namespace ferrowyn::testing

@@ -8,6 +8,9 @@
 //   job-parent FILE                  start `sleep` in a kill-on-close job, write its pid to FILE,
 //                                    wait
 //   plain-parent FILE                the same without a job
+//   hold-mutex NAME FILE GO          take the new named mutex NAME, create FILE, release it once
+//                                    the named event GO is set, exit 0
+//   set-event NAME                   set the named event NAME twice, exit 0
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +22,11 @@
 #include <vector>
 
 #include "native/platform/job.h"
+#include "native/platform/named_objects.h"
 #include "native/platform/process.h"
 #include "native/platform/process_env.h"
 #include "native/platform/tests/child_handles.h"
+#include "native/platform/wait_any.h"
 
 namespace {
 
@@ -67,6 +72,23 @@ std::string Describe(const std::vector<std::string>& args) {
   return text;
 }
 
+int HoldMutex(const std::string& name, const std::string& ready_file, const std::string& go) {
+  ferrowyn::NamedObjects& objects = ferrowyn::SystemNamedObjects();
+  auto created = objects.CreateNamedMutex(name, true);
+  if (!created || !created->created_new || !created->mutex->IsOwned()) return 2;
+  auto go_event = objects.OpenNamedEvent(go);
+  if (!go_event) return 3;
+  std::ofstream(ready_file) << "held";
+  if (!ferrowyn::WaitAny({go_event->get()}, ferrowyn::kInfiniteWait)) return 4;
+  return created->mutex->Release() ? 0 : 5;
+}
+
+int SetEvent(const std::string& name) {
+  auto opened = ferrowyn::SystemNamedObjects().OpenNamedEvent(name);
+  if (!opened) return 2;
+  return (*opened)->Set() && (*opened)->Set() ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +116,12 @@ int main(int argc, char** argv) {
   if ((mode == "job-parent" || mode == "plain-parent") && args.size() == 2) {
     auto self = ferrowyn::SystemProcessEnv().ExecutablePath();
     return self ? StartChild(*self, args[1], mode == "job-parent") : 4;
+  }
+  if (mode == "hold-mutex" && args.size() == 4) {
+    return HoldMutex(args[1], args[2], args[3]);
+  }
+  if (mode == "set-event" && args.size() == 2) {
+    return SetEvent(args[1]);
   }
   return 101;
 }

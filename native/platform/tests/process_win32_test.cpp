@@ -25,7 +25,7 @@ TEST(Win32Process, ProgramThatCannotRunFailsTheStartWithWindowsNumbers) {
   };
   // A folder as the program (5 on Windows) is left out: Wine answers 6.
   const Case cases[] = {
-      {plain_file, 193},  // ERROR_BAD_EXE_FORMAT
+      {plain_file, 193},                             // ERROR_BAD_EXE_FORMAT
       {dir / "not-executable", win::kFileNotFound},  // the ".exe" is not added for us
   };
   for (const Case& c : cases) {

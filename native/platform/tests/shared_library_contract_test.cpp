@@ -1,11 +1,10 @@
-#include "native/platform/shared_library.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "native/platform/shared_library.h"
 #include "native/platform/tests/temp_folder.h"
 #include "native/platform/win_errors.h"
 

@@ -40,8 +40,8 @@ struct TestPipeServer::Backend {
     // Small buffers, so a writer the server does not read from blocks soon.
     pipe_.Reset(CreateNamedPipeW(
         path_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 4096,
-        4096, 0, nullptr));
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 4096, 4096,
+        0, nullptr));
     if (!take_clients) {
       // The server's own client holds the one instance from now on.
       own_client_.Reset(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -112,8 +112,7 @@ void TestPipeServer::WaitForStop() { WaitForSingleObject(backend_->stop_.get(), 
 
 std::string TestPipeServer::UniqueName() {
   static std::atomic<int> counter{0};
-  return "Ferrowyn.Test." + std::to_string(GetCurrentProcessId()) + "." +
-         std::to_string(counter++);
+  return "Ferrowyn.Test." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(counter++);
 }
 
 }  // namespace ferrowyn::testing

@@ -1,4 +1,6 @@
 # Win32 backend tests (included by CMakeLists.txt), run under Wine.
+target_link_libraries(ferrowyn_test_support PRIVATE ws2_32 iphlpapi)
+
 ferrowyn_add_test(platform_win32_tests LABEL unit
   SOURCES
     command_line_argv_win32_test.cpp

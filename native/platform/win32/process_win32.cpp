@@ -28,7 +28,8 @@ OsResult<std::unique_ptr<Process>> Win32Process::Duplicate() {
 }
 
 OsStatus Win32Process::Wait(uint32_t timeout_ms) {
-  switch (WaitForSingleObject(process_.get(), timeout_ms == kInfiniteWait ? INFINITE : timeout_ms)) {
+  switch (
+      WaitForSingleObject(process_.get(), timeout_ms == kInfiniteWait ? INFINITE : timeout_ms)) {
     case WAIT_OBJECT_0:
       return OsStatus::Ok();
     case WAIT_TIMEOUT:

@@ -45,8 +45,9 @@ OsResult<std::unique_ptr<SharedLibrary>> LoadSharedLibrary(const std::string& pa
                                                            std::string* error_text) {
   using Result = OsResult<std::unique_ptr<SharedLibrary>>;
   // Its dependencies are looked up beside it first, not in the current folder.
-  HMODULE module = LoadLibraryExW(Widen(path).c_str(), nullptr,
-                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  HMODULE module =
+      LoadLibraryExW(Widen(path).c_str(), nullptr,
+                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
     // The system's text does not name the file; the caller's log needs it.
     if (error_text != nullptr) *error_text = path + ": " + ErrorText(GetLastError());

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,11 +15,18 @@
 #include "ui/app/router/home_flow_dependencies.h"
 #include "ui/core/async/completer.h"
 #include "ui/features/countries/domain/country_summary.h"
+#include "ui/features/devices/domain/device_snapshot.h"
+#include "ui/features/redeem/domain/redeem_result.h"
+#include "ui/features/referrals/domain/referral_summary.h"
+#include "ui/features/subscriptions/domain/payment_order.h"
+#include "ui/features/subscriptions/domain/subscription_plan.h"
 #include "ui/features/vpn/platform/mihomo_config.h"
 
 namespace ferrowyn::ui {
 
 class ClockTimer;
+class DeviceRepository;
+class ReferralRepository;
 class VpnController;
 class WindowsDesktopShell;
 
@@ -112,6 +120,51 @@ class AuthenticatedHomeFlow final : public QWidget {
   // Pushes the page over the flow on the router's navigator and waits until it is closed; while
   // open it is one of the pushed routes, removed when the signed-in user changes.
   QCoro::Task<void> _pushTrackedPage(QWidget* page);
+
+  // ---- orders, referrals, devices and vouchers (authenticated_home_flow_commerce.cpp) ----
+  std::optional<QString> _currentUserId() const;
+  // Still mounted, with the same session generation and signed-in user.
+  bool _isSameSession(int generation, const std::optional<QString>& userId) const;
+  // Fails with the state error of the key unless the flow still has that session.
+  static void _requireSession(const QPointer<AuthenticatedHomeFlow>& self, int generation,
+                              const std::optional<QString>& userId, const QString& key);
+  // Runs an authorised request for the current session: one session refresh and a second
+  // attempt after a 401; a state error once the signed-in user changed meanwhile.
+  template <typename T>
+  QCoro::Task<T> _withPaymentToken(std::function<QCoro::Task<T>(QString)> action);
+  QCoro::Task<void> _handleSubscribePlan(SubscriptionPlan plan);
+  std::function<QCoro::Task<PaymentOrder>(QString)> _orderCreation(QString planId,
+                                                                   QString userId);
+  QCoro::Task<void> _openPayment(PaymentOrder order);
+  QWidget* _paymentPage(PaymentOrder order);
+  QCoro::Task<PaymentOrder> _refreshPaymentOrder(QString orderId, std::optional<QString> userId);
+  std::function<QCoro::Task<PaymentOrder>(QString)> _orderReading(QString orderId);
+  QCoro::Task<void> _refreshAfterPayment(int generation, std::optional<QString> userId);
+  QCoro::Task<void> _showOrders();
+  QWidget* _orderListPage();
+  QCoro::Task<void> _showReferrals();
+  QWidget* _referralPage(std::shared_ptr<ReferralRepository> repository, int generation,
+                         std::optional<QString> userId);
+  QCoro::Task<ReferralSummary> _loadReferralSummary(std::shared_ptr<ReferralRepository> repository,
+                                                    int generation, std::optional<QString> userId);
+  QCoro::Task<void> _showDevices();
+  QWidget* _devicePage(std::shared_ptr<DeviceRepository> repository, int generation,
+                       std::optional<QString> userId);
+  QCoro::Task<DeviceSnapshot> _loadDevices(std::shared_ptr<DeviceRepository> repository,
+                                           int generation, std::optional<QString> userId);
+  std::function<QCoro::Task<DeviceSnapshot>(QString)> _deviceBinding(
+      std::shared_ptr<DeviceRepository> repository, int generation, std::optional<QString> userId);
+  QCoro::Task<DeviceSnapshot> _bindAndListDevices(std::shared_ptr<DeviceRepository> repository,
+                                                  int generation, std::optional<QString> userId,
+                                                  QString token);
+  QCoro::Task<void> _removeDevice(std::shared_ptr<DeviceRepository> repository, int generation,
+                                  std::optional<QString> userId, BoundDevice device);
+  std::function<QCoro::Task<void>(QString)> _deviceRemoval(
+      std::shared_ptr<DeviceRepository> repository, QString deviceId);
+  QCoro::Task<void> _handleApplyRedeemCode(QString code);
+  QCoro::Task<void> _handleClaimFreeWeek();
+  QCoro::Task<void> _runRedeemAction(std::function<QCoro::Task<RedeemResult>(QString)> action);
+  void _applyRedeemResult(const RedeemResult& result);
 
   // ---- drawing (home_flow_drawing.cpp) ----
   void _redraw();

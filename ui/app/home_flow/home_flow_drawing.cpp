@@ -111,13 +111,15 @@ QWidget* AuthenticatedHomeFlow::_buildPage() {
       return new CountrySelectionScreen(_deps.countries, _deps.ticker, std::move(fields));
     }
     case HomeFlowStep::subscription:
-      // Ordering a plan and the order list are not wired yet: both stay disabled.
-      return new SubscriptionScreen(_deps.subscriptions, {}, [this] { _showAccount(); }, {},
-                                    _deps.language, &_deps.ticker);
+      return new SubscriptionScreen(
+          _deps.subscriptions,
+          [this](SubscriptionPlan plan) { return _handleSubscribePlan(std::move(plan)); },
+          [this] { _showAccount(); }, [this] { _showOrders(); }, _deps.language, &_deps.ticker);
     case HomeFlowStep::redeem: {
-      // Redeeming is not wired yet: both buttons stay disabled.
-      auto* page = new RedeemScreen({}, {}, [this] { _showAccount(); }, _deps.language,
-                                    &_deps.ticker);
+      auto* page = new RedeemScreen(
+          [this] { return _handleClaimFreeWeek(); },
+          [this](QString code) { return _handleApplyRedeemCode(std::move(code)); },
+          [this] { _showAccount(); }, _deps.language, &_deps.ticker);
       page->setBusy(_state.isRedeeming);
       return page;
     }
@@ -140,7 +142,8 @@ QWidget* AuthenticatedHomeFlow::_buildPage() {
       actions.onRedeem = [this] { _showRedeem(); };
       actions.onRenew = [this] { _handleSubscribe(); };
       actions.onBack = [this] { _showCountries(); };
-      // The device and referral pages are not wired yet: their rows stay disabled.
+      actions.onDevices = [this] { _showDevices(); };
+      actions.onReferrals = [this] { _showReferrals(); };
       auto* page = new AccountScreen(std::move(actions), _deps.language, &_deps.ticker);
       showAccount(*page, auth);
       return page;

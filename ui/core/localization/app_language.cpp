@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <optional>
 
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/active_language.h"
 
 namespace ferrowyn::ui {
@@ -59,6 +60,8 @@ QCoro::Task<void> AppLanguage::initialize() {
     if (const std::optional<QString> text = co_await _store.read(kStoreKey)) {
       stored = choiceFromName(*text).value_or(LanguageChoice::system);
     }
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (...) {
     // An unreadable store means following the system; nothing is shown.
   }

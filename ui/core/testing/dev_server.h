@@ -68,6 +68,11 @@ class DevServer {
     return matching;
   }
 
+  // The provider confirms the order's payment at once.
+  void markOrderPaid(const std::string& orderId) {
+    EXPECT_EQ(_process.Control("POST", "/__control/orders/" + orderId + "/pay"), 204) << orderId;
+  }
+
   int countOf(const std::string& method, const std::string& path) {
     return static_cast<int>(requestsTo(method, path).size());
   }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 
@@ -63,6 +64,8 @@ QCoro::Task<void> LanguageSelector::_save(LanguageChoice choice) {
   bool failed = false;
   try {
     co_await _language.select(choice);
+  } catch (const OperationCancelled&) {
+    co_return;  // the language went away with the window
   } catch (...) {
     failed = true;
   }

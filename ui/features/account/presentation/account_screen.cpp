@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/features/account/presentation/account_rules.h"
@@ -416,6 +417,8 @@ class LoginHeader : public Card {
     bool sent = false;
     try {
       sent = co_await _actions.onRequestRegistrationCode(email);
+    } catch (const OperationCancelled&) {
+      co_return;  // the home flow went away with the page
     } catch (...) {
       // The home flow reports its own failures; the form only frees its button.
     }

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/errors/app_exception.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
@@ -165,6 +166,8 @@ QCoro::Task<void> PasswordResetScreen::_submit(bool sendingCode) {
   } catch (const AppException& e) {
     if (!self) co_return;
     _message = e.message();
+  } catch (const OperationCancelled&) {
+    co_return;  // the repository went away with the page
   } catch (...) {
     if (!self) co_return;
     _message = QStringLiteral("操作失败，请稍后再试。");

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/translate.h"
 #include "ui/features/auth/presentation/auth_controller.h"
 #include "ui/features/auth/presentation/auth_form_rules.h"
@@ -137,6 +138,8 @@ QCoro::Task<void> RegisterScreen::_requestCode() {
   bool sent = false;
   try {
     sent = co_await auth().requestRegistrationCode(_email->text().trimmed());
+  } catch (const OperationCancelled&) {
+    co_return;  // the controller went away with the page
   } catch (...) {
     // The controller's error state carries the failure to the error line.
   }

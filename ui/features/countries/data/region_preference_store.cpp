@@ -1,5 +1,7 @@
 #include "ui/features/countries/data/region_preference_store.h"
 
+#include "ui/core/async/operation_cancelled.h"
+
 namespace ferrowyn::ui {
 
 QCoro::Task<std::optional<QString>> RegionPreferenceStore::readSelectedRegion() {
@@ -9,6 +11,8 @@ QCoro::Task<std::optional<QString>> RegionPreferenceStore::readSelectedRegion() 
     QString code = stored->trimmed();
     if (code.isEmpty()) co_return std::nullopt;
     co_return code;
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (...) {
     co_return std::nullopt;
   }
@@ -19,6 +23,8 @@ QCoro::Task<void> RegionPreferenceStore::writeSelectedRegion(QString code) {
   if (trimmed.isEmpty()) co_return;
   try {
     co_await _store.write(kStoreKey, trimmed);
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (...) {
     // The choice still holds for this run; only its memory across restarts is lost.
   }

@@ -10,6 +10,7 @@ namespace ferrowyn::ui {
 
 // The user's preferred exit country, kept in the secure store across runs. It never reports a
 // failure: a read that fails gives none, so the caller keeps its default; a failed write is lost.
+// Only the store's own teardown (OperationCancelled) reaches the awaiter.
 class RegionPreferenceStore {
  public:
   static inline const QString kStoreKey = QStringLiteral("selected_region_code");

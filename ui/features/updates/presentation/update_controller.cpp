@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <nlohmann/json.hpp>
 
+#include "ui/core/async/operation_cancelled.h"
+
 namespace ferrowyn::ui {
 namespace {
 
@@ -62,6 +64,10 @@ QCoro::Task<UpdateResult> UpdateController::check(bool force) {
       co_return finish(UpdateResult::skipped, true);
     }
     co_return finish(UpdateResult::available, true);
+  } catch (const OperationCancelled&) {
+    // The client or the store went away under the check: not a failed check to report.
+    if (self) _checking = false;
+    throw;
   } catch (...) {
   }
   if (!self) co_return UpdateResult::failed;
@@ -73,6 +79,8 @@ QCoro::Task<void> UpdateController::_readDismissal() {
   std::optional<QString> stored;
   try {
     stored = co_await _collaborators.store->read(kDismissalKey);
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (...) {
     co_return;
   }
@@ -100,6 +108,8 @@ QCoro::Task<void> UpdateController::dismiss() {
   record["at"] = localIsoWithoutZone(now).toStdString();
   try {
     co_await _collaborators.store->write(kDismissalKey, QString::fromStdString(record.dump()));
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (...) {
     // The dismissal still holds for this run.
   }

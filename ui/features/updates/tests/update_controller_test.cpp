@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <stdexcept>
 
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_secure_store.h"
 #include "ui/features/updates/presentation/update_controller.h"
@@ -22,6 +23,7 @@ class UpdateControllerTest : public ::testing::Test {
             [this]() -> QCoro::Task<AppRelease> {
               ++fetches;
               if (fetchFails) throw std::runtime_error("offline");
+              if (fetchCancelled) throw OperationCancelled();
               co_return AppRelease{"1.1.0", releaseCode, {}};
             },
             &store, [this] { return now; }}) {}
@@ -33,6 +35,7 @@ class UpdateControllerTest : public ::testing::Test {
   int64_t installedBuild = 20;
   int64_t releaseCode = 21;
   bool fetchFails = false;
+  bool fetchCancelled = false;
   int fetches = 0;
   FakeSecureStore store;
   UpdateController controller;
@@ -67,6 +70,18 @@ TEST_F(UpdateControllerTest, AFailedCheckCountsForTheThrottleAndAClockSetBackDoe
   fetchFails = false;
   later(-24 * 60);  // the clock went back a day
   EXPECT_EQ(check(), UpdateResult::available);
+}
+
+// The client's owner went away under the fetch: the awaiter sees that, not a failed check.
+TEST_F(UpdateControllerTest, ACancelledFetchIsNoFailedCheck) {
+  int notices = 0;
+  QObject::connect(&controller, &UpdateController::changed, [&] { ++notices; });
+  fetchCancelled = true;
+  EXPECT_THROW(check(true), OperationCancelled);
+  EXPECT_EQ(notices, 1);  // only the start of the check
+  EXPECT_FALSE(controller.isChecking());
+  fetchCancelled = false;
+  EXPECT_EQ(check(true), UpdateResult::available);
 }
 
 TEST_F(UpdateControllerTest, ADismissedVersionWaitsADayButAHigherOneComesAtOnce) {

@@ -4,6 +4,7 @@
 
 #include "native/channel/method_result_functions.h"
 #include "native/channel/vpn_channel_contract.h"
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/features/vpn/platform/channel_error.h"
 #include "ui/features/vpn/platform/json_channel_value.h"
 
@@ -132,6 +133,10 @@ QCoro::Task<void> WindowsVpnPlatform::_load(Completer<void> done) {
       const std::optional<QString> capture = co_await _store.read(kCaptureModeStoreKey);
       if (!alive.expired()) _captureMode = storedCaptureMode(capture.value_or(QString()));
     }
+  } catch (const OperationCancelled&) {
+    // The store went away: the waiters see that, not a default mode.
+    done.fail(std::current_exception());
+    co_return;
   } catch (...) {
     if (!alive.expired()) _routingMode = MihomoRoutingMode::smart;
   }

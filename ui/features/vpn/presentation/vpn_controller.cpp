@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/errors/state_error.h"
 #include "ui/features/vpn/platform/vpn_platform_errors.h"
 
@@ -17,6 +18,19 @@ const QString kReadFailed = QStringLiteral("Unable to read the VPN tunnel state.
 
 // Thrown inside an operation when a wait ended stale; never leaves the operation.
 struct StaleOperation {};
+
+// A dependency went away under the operation: passed on to the awaiter, never shown as a
+// failure of the tunnel.
+bool isCancellation(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const OperationCancelled&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 QDateTime epochStart() { return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC); }
 
@@ -85,6 +99,14 @@ void VpnController::_endOperation(Completer<void> signal) {
   signal.complete();
 }
 
+void VpnController::_passOnCancellation(const std::exception_ptr& failure,
+                                        Completer<void> signal) {
+  if (!isCancellation(failure)) return;
+  // Nobody waits on an operation that will not end.
+  _endOperation(std::move(signal));
+  std::rethrow_exception(failure);
+}
+
 // ---- connect ----
 
 QCoro::Task<void> VpnController::connect() {
@@ -137,6 +159,7 @@ QCoro::Task<void> VpnController::connect() {
     failure = std::current_exception();
   }
   if (!self) co_return;
+  _passOnCancellation(failure, signal);
   if (failure && !_isStale(generation)) _setError(vpnAppException(failure, kConnectFailed));
   if (_isStale(generation)) {
     co_await _cleanUpCancelled(tunnelRequested);
@@ -154,6 +177,7 @@ QCoro::Task<void> VpnController::_cleanUpCancelled(bool tunnelRequested) {
     failure = std::current_exception();
   }
   if (!self) co_return;
+  if (isCancellation(failure)) std::rethrow_exception(failure);
   if (failure) {
     _setError(vpnAppException(failure, kStopFailed));
   } else {
@@ -183,6 +207,8 @@ QCoro::Task<void> VpnController::refreshTunnelState() {
       bool healthy = false;
       try {
         healthy = co_await _platform.checkTunnelHealth();
+      } catch (const OperationCancelled&) {
+        throw;
       } catch (...) {
         healthy = false;
       }
@@ -196,7 +222,8 @@ QCoro::Task<void> VpnController::refreshTunnelState() {
     co_await _reconnect(generation);
     if (!self) co_return;
   } catch (...) {
-    // Refresh failures are never shown; the next refresh tries again.
+    // Refresh failures are never shown; the next refresh tries again. A cancellation ends
+    // the refresh as well: nobody awaits it.
   }
   if (self) _refreshing = false;
 }
@@ -231,6 +258,7 @@ QCoro::Task<void> VpnController::_reconnect(int generation) {
     failure = std::current_exception();
   }
   if (!self) co_return;
+  _passOnCancellation(failure, signal);
   if (failure && !_isStale(generation)) {
     _reconnectAttempts = std::min(_reconnectAttempts + 1, kMaxCountedReconnectFailures);
     _nextReconnectTime = _now().addSecs(reconnectWait(_reconnectAttempts).count());
@@ -281,6 +309,7 @@ QCoro::Task<void> VpnController::disconnect() {
     failure = std::current_exception();
   }
   if (!self) co_return;
+  _passOnCancellation(failure, signal);
   if (failure) _setError(vpnAppException(failure, kDisconnectFailed));
   _endOperation(signal);
 }
@@ -296,6 +325,7 @@ QCoro::Task<void> VpnController::bootstrap() {
     failure = std::current_exception();
   }
   if (!self) co_return;
+  if (isCancellation(failure)) std::rethrow_exception(failure);
   if (failure) _setError(vpnAppException(failure, kReadFailed));
 }
 

@@ -68,6 +68,8 @@ class VpnController final : public QObject {
   bool _isStale(int generation) const { return _disposed || generation != _generation; }
   Completer<void> _beginOperation();
   void _endOperation(Completer<void> signal);
+  // Ends the operation and rethrows when the failure is a cancellation; returns otherwise.
+  void _passOnCancellation(const std::exception_ptr& failure, Completer<void> signal);
   void _setState(VpnControllerState next);
   void _setError(AppException error);
   void _startMonitor();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "native/channel/vpn_channel_contract.h"
+#include "ui/core/async/operation_cancelled.h"
 #include "ui/core/device/installation_identity.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/features/vpn/platform/channel_error.h"
@@ -108,6 +109,17 @@ TEST_F(VpnControllerTest, AReportedStateOtherThanConnectedIsTakenWithoutAutoReco
   EXPECT_EQ(controller.state().tunnelState, TunnelState::idle);
   EXPECT_FALSE(controller.autoReconnect());
   EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+// A repository torn down mid-request cancels the connect: its awaiter sees that, and the tunnel
+// shows no error and reports no failure.
+TEST_F(VpnControllerTest, ACancelledIssueReachesTheAwaiterInsteadOfTheErrorState) {
+  repository.failures.push_back(std::make_exception_ptr(OperationCancelled()));
+  EXPECT_THROW(runTask(controller.connect()), OperationCancelled);
+  EXPECT_FALSE(controller.state().error.has_value());
+  EXPECT_NE(controller.state().tunnelState, TunnelState::error);
+  EXPECT_TRUE(analytics.events.empty());
+  EXPECT_FALSE(controller.operationInFlight());  // nothing is left waiting on it
 }
 
 TEST_F(VpnControllerTest, FailuresOfAConnectEndInTheStateWithTheirOwnMessages) {
