@@ -29,10 +29,17 @@ NavigationRailItem::NavigationRailItem(char32_t icon, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(this, &QAbstractButton::clicked, this, &NavigationRailItem::chosen);
+  // Assistive technology toggles a checkable button instead of clicking it.
+  connect(this, &QAbstractButton::toggled, this, [this] {
+    if (!_settingSelection) emit chosen();
+  });
 }
 
 void NavigationRailItem::setSelected(bool selected) {
+  _settingSelection = true;
   if (isChecked() != selected) setChecked(selected);
+  _settingSelection = false;
   update();
 }
 
@@ -97,7 +104,7 @@ NavigationRail::NavigationRail(QList<char32_t> icons, QWidget* parent) : QWidget
   column->setSpacing(2);
   for (int i = 0; i < icons.size(); ++i) {
     auto* item = new NavigationRailItem(icons[i], this);
-    connect(item, &QAbstractButton::clicked, this, [this, i] { _choose(i); });
+    connect(item, &NavigationRailItem::chosen, this, [this, i] { _choose(i); });
     column->addWidget(item);
     _items.append(item);
   }

@@ -7,7 +7,9 @@
 
 namespace ferrowyn::ui {
 
-// One destination of the rail: an icon glyph and a label, highlighted when selected.
+// One destination of the rail: an icon glyph and a label, highlighted when selected. It is
+// checkable so assistive technology reads which one is selected, but only the rail changes that:
+// a click, a key or an assistive "toggle" is reported as `chosen`.
 class NavigationRailItem : public QAbstractButton {
   Q_OBJECT
 
@@ -18,7 +20,11 @@ class NavigationRailItem : public QAbstractButton {
   bool isSelected() const { return isChecked(); }
   QSize sizeHint() const override;
 
+ signals:
+  void chosen();
+
  protected:
+  void nextCheckState() override {}
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -26,6 +32,7 @@ class NavigationRailItem : public QAbstractButton {
  private:
   char32_t _icon;
   bool _hovered = false;
+  bool _settingSelection = false;
 };
 
 // An always-expanded navigation rail: the destinations top to bottom, each with its label, on a

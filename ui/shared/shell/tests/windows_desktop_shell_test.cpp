@@ -127,6 +127,14 @@ TEST_F(WindowsDesktopShellTest, ChoicesReachTheCallbacksAndTheShownValuesStayThe
   frame.rail()->items()[3]->click();
   EXPECT_EQ(destinations, std::vector<int>{3});
   EXPECT_TRUE(frame.rail()->items()[0]->isChecked());
+  // Assistive technology toggles the item instead of clicking it: one choice all the same.
+  QAccessibleInterface* item = QAccessible::queryAccessibleInterface(frame.rail()->items()[1]);
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->actionInterface(), nullptr);
+  item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(destinations, (std::vector<int>{3, 1}));
+  EXPECT_TRUE(frame.rail()->items()[0]->isChecked());
+  EXPECT_FALSE(frame.rail()->items()[1]->isChecked());
 
   frame.routingModes()->segment(MihomoRoutingMode::global)->click();
   frame.routingModes()->segment(MihomoRoutingMode::smart)->click();  // already shown: nothing
