@@ -5,6 +5,7 @@
 #include "ui/core/errors/app_exception.h"
 #include "ui/core/network/api_client.h"
 #include "ui/core/network/api_failures.h"
+#include "ui/core/testing/app_failure.h"
 #include "ui/core/testing/dev_server.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_clock.h"
@@ -49,14 +50,11 @@ TEST_F(ApiClientTest, SendsThePathBelowTheBaseWithBodyAndBearer) {
 TEST_F(ApiClientTest, FetchAppliesTheEnvelopeAndSendLeavesTheStatusToTheCaller) {
   server.script(
       {.method = "GET", .path = "/api/v1/referrals", .status = 401, .body = "", .times = 2});
-  try {
-    runTask(api.fetch(ApiRequest::get(QStringLiteral("/api/v1/referrals")).withBearer("old"),
-                      QStringLiteral("读取邀请奖励")));
-    ADD_FAILURE() << "no failure";
-  } catch (const AppException& e) {
-    EXPECT_EQ(e.type(), AppExceptionType::unauthorized);
-    EXPECT_EQ(e.statusCode(), 401);
-  }
+  const AppException e = testing::appFailureOf(api.fetch(
+      ApiRequest::get(QStringLiteral("/api/v1/referrals")).withBearer("old"),
+      QStringLiteral("读取邀请奖励")));
+  EXPECT_EQ(e.type(), AppExceptionType::unauthorized);
+  EXPECT_EQ(e.statusCode(), 401);
   EXPECT_EQ(runTask(api.send(ApiRequest::get(QStringLiteral("/api/v1/referrals")))).status, 401);
 
   server.script({.method = "POST",
@@ -77,13 +75,9 @@ TEST_F(ApiClientTest, ATimeoutIsWordedByTheCallersTexts) {
       texts, api.fetch(ApiRequest::get(QStringLiteral("/api/v1/plans")), QStringLiteral("x")));
   ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", "/api/v1/plans") == 1; }));
   clock.advance(kApiDeadline);
-  try {
-    runTask(std::move(pending));
-    ADD_FAILURE() << "no failure";
-  } catch (const AppException& e) {
-    EXPECT_EQ(e.type(), AppExceptionType::network);
-    EXPECT_EQ(e.message(), texts.timedOut);
-  }
+  const AppException e = testing::appFailureOf(std::move(pending));
+  EXPECT_EQ(e.type(), AppExceptionType::network);
+  EXPECT_EQ(e.message(), texts.timedOut);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ui/core/async/next_turn.h"
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/network/http_errors.h"
+#include "ui/core/testing/app_failure.h"
 #include "ui/core/testing/event_loop.h"
 
 namespace ferrowyn::ui {
@@ -68,12 +69,10 @@ QCoro::Task<int> failingAfterATurn(std::exception_ptr error) {
 
 TEST(ReportingFailures, GivesTheValueOrThrowsTheWordedFailure) {
   EXPECT_EQ(runTask(reportingFailures(kTexts, failingAfterATurn(nullptr))), 7);
-  try {
-    runTask(reportingFailures(kTexts, failingAfterATurn(errorOf(HttpTimeoutError("t")))));
-    ADD_FAILURE() << "no failure";
-  } catch (const AppException& e) {
-    EXPECT_EQ(e.message(), kTexts.timedOut);
-  }
+  EXPECT_EQ(testing::appFailureOf(
+                reportingFailures(kTexts, failingAfterATurn(errorOf(HttpTimeoutError("t")))))
+                .message(),
+            kTexts.timedOut);
   EXPECT_THROW(runTask(reportingFailures(kTexts, failingAfterATurn(errorOf(OperationCancelled())))),
                OperationCancelled);
 }

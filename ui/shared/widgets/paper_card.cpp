@@ -15,12 +15,14 @@ PaperCard::PaperCard(QWidget* parent, int radius) : QWidget(parent), _radius(rad
 
 QVBoxLayout* PaperCard::column() const { return static_cast<QVBoxLayout*>(layout()); }
 
-void PaperCard::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+void paintPaperCard(QWidget& card, int radius, int fillAlpha) {
+  QPainter painter(&card);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(QColor(0xFB, 0xFA, 0xF5, 232));
+  painter.setBrush(QColor(0xFB, 0xFA, 0xF5, fillAlpha));
   painter.setPen(QPen(appColors().outlineVariant, 1));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
+  painter.drawRoundedRect(QRectF(card.rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
+
+void PaperCard::paintEvent(QPaintEvent*) { paintPaperCard(*this, _radius); }
 
 }  // namespace ferrowyn::ui

@@ -27,7 +27,10 @@
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
 #include "ui/shared/widgets/language_selector.h"
+#include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
+#include "ui/shared/widgets/see_through_scroll_area.h"
+#include "ui/shared/widgets/form_fields.h"
 #include "ui/shared/widgets/text_field.h"
 
 namespace ferrowyn::ui {
@@ -36,7 +39,7 @@ namespace {
 const QColor kActive(0x5E, 0x9A, 0x7A);
 const QColor kInactive(0xB4, 0x68, 0x5C);
 const QColor kInk(0x2F, 0x3E, 0x3A);
-const QColor kCard(0xFB, 0xFA, 0xF5, 228);
+constexpr int kCardAlpha = 228;
 constexpr int kListWidth = 560;
 
 void setTextColor(QWidget* widget, QColor color) {
@@ -64,13 +67,7 @@ class Card : public QWidget {
   explicit Card(QWidget* parent) : QWidget(parent) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(kCard);
-    painter.setPen(QPen(appColors().outlineVariant, 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-  }
+  void paintEvent(QPaintEvent*) override { paintPaperCard(*this, 20, kCardAlpha); }
 };
 
 // One line cut with an ellipsis at the available width.
@@ -281,22 +278,15 @@ class LoginHeader : public Card {
     column->addWidget(_subtitle);
     column->addSpacing(4);
 
-    _email = new TextField(this);
-    _email->setLeadingIcon(icons::mailOutline);
-    _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    _email = form_fields::email(this);
     column->addWidget(_email);
-    _referral = new TextField(this);
-    _referral->setLeadingIcon(icons::cardGiftcard);
-    _referral->edit()->setMaxLength(16);
-    _referral->edit()->setInputMethodHints(Qt::ImhPreferUppercase);
+    _referral = form_fields::referralCode(this);
     column->addWidget(_referral);
     _codeRow = new QWidget(this);
     auto* codeRow = new QHBoxLayout(_codeRow);
     codeRow->setContentsMargins(0, 0, 0, 0);
     codeRow->setSpacing(10);
-    _code = new TextField(_codeRow);
-    _code->setLeadingIcon(icons::shield);
-    _code->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    _code = form_fields::verificationCode(icons::shield, _codeRow);
     codeRow->addWidget(_code, 1);
     _sendCode = new QPushButton(_codeRow);
     styleButton(*_sendCode, ButtonVariant::outlined);
@@ -305,9 +295,7 @@ class LoginHeader : public Card {
     _sendCode->setFixedHeight(56);
     codeRow->addWidget(_sendCode, 0, Qt::AlignBottom);
     column->addWidget(_codeRow);
-    _password = new TextField(this);
-    _password->setLeadingIcon(icons::lockOutline);
-    _password->edit()->setEchoMode(QLineEdit::Password);
+    _password = form_fields::password(this);
     column->addWidget(_password);
 
     _error = plainLabel(this, textFont(TextRole::bodyMedium), appColors().error);
@@ -484,11 +472,7 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
   _topBar = new InkTopBar(QString(), _actions.onBack, this);
   page->addWidget(_topBar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget(scroll);
+  auto* content = new QWidget();
   auto* centre = new QHBoxLayout(content);
   centre->setContentsMargins(24, 12, 24, 16);
   auto* list = new QWidget(content);
@@ -543,10 +527,7 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
           [this](const QString& message) { SnackBarHost::of(this)->showSnackBar(SnackBar(message)); });
   column->addWidget(_languageSelector);
   column->addStretch(1);
-  scroll->setWidget(content);
-  // setWidget() turns background filling on; the landscape behind must show through.
-  content->setAutoFillBackground(false);
-  page->addWidget(scroll, 1);
+  page->addWidget(seeThroughScrollArea(content, this), 1);
 
   _renewRow = new QWidget(this);
   auto* renewRow = new QHBoxLayout(_renewRow);

@@ -16,6 +16,7 @@
 #include "ui/shared/theme/type_scale.h"
 #include "ui/shared/widgets/language_selector.h"
 #include "ui/shared/widgets/progress_ring.h"
+#include "ui/shared/widgets/see_through_scroll_area.h"
 
 namespace ferrowyn::ui {
 
@@ -72,12 +73,7 @@ AuthFormPage::AuthFormPage(AuthController& auth, AppLanguage& language, Ticker* 
 }
 
 void AuthFormPage::finishLayout() {
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setWidget(_content);
-  _content->setAutoFillBackground(false);
+  QScrollArea* scroll = seeThroughScrollArea(_content);
   _scaffold = new AppScaffold(scroll, i18n::tr(QStringLiteral("澜帆")), nullptr, this);
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);

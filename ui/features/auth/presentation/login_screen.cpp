@@ -7,6 +7,7 @@
 #include "ui/features/auth/presentation/auth_form_rules.h"
 #include "ui/features/auth/presentation/auth_page_parts.h"
 #include "ui/shared/theme/icons.h"
+#include "ui/shared/widgets/form_fields.h"
 #include "ui/shared/widgets/text_field.h"
 
 namespace ferrowyn::ui {
@@ -22,13 +23,9 @@ LoginScreen::LoginScreen(AuthController& auth, std::function<void()> onOpenRegis
   fields()->addWidget(_heading);
   fields()->addWidget(_line);
   fields()->addSpacing(6);
-  _email = new TextField(this);
-  _email->setLeadingIcon(icons::mailOutline);
-  _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  _email = form_fields::email(this);
   fields()->addWidget(_email);
-  _password = new TextField(this);
-  _password->setLeadingIcon(icons::lockOutline);
-  _password->edit()->setEchoMode(QLineEdit::Password);
+  _password = form_fields::password(this);
   fields()->addWidget(_password);
 
   _forgot = parts::button(ButtonVariant::text, this);

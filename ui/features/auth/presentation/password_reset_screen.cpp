@@ -19,6 +19,8 @@
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/shell/app_scaffold.h"
 #include "ui/shared/theme/icons.h"
+#include "ui/shared/widgets/form_fields.h"
+#include "ui/shared/widgets/see_through_scroll_area.h"
 #include "ui/shared/widgets/text_field.h"
 
 namespace ferrowyn::ui {
@@ -44,9 +46,7 @@ PasswordResetScreen::PasswordResetScreen(std::unique_ptr<PasswordResetRepository
   centre->addWidget(bounded, 100);
   centre->addStretch(1);
 
-  _email = new TextField(bounded);
-  _email->setLeadingIcon(icons::mailOutline);
-  _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  _email = form_fields::email(bounded);
   column->addWidget(_email);
   _sendCode = parts::button(ButtonVariant::outlined, bounded);
   _sendCode->setMinimumHeight(40);
@@ -72,13 +72,8 @@ PasswordResetScreen::PasswordResetScreen(std::unique_ptr<PasswordResetRepository
   connect(_reset, &QPushButton::clicked, this, [this] { _submit(false); });
   connect(_confirmation->edit(), &QLineEdit::returnPressed, this, [this] { _submit(false); });
 
-  auto* scroll = new QScrollArea();
+  QScrollArea* scroll = seeThroughScrollArea(content);
   _scroll = scroll;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setWidget(content);
-  content->setAutoFillBackground(false);
   auto* back = new QToolButton();
   back->setFont(iconFont(22));
   back->setText(iconText(icons::arrowBack));

@@ -12,6 +12,7 @@
 #include "ui/shared/overlay/snack_bar.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/theme/icons.h"
+#include "ui/shared/widgets/form_fields.h"
 #include "ui/shared/widgets/text_field.h"
 
 namespace ferrowyn::ui {
@@ -34,25 +35,16 @@ RegisterScreen::RegisterScreen(AuthController& auth, std::function<void()> onOpe
   fields()->addWidget(_heading);
   fields()->addWidget(_line);
   fields()->addSpacing(6);
-  _referral = new TextField(this);
-  _referral->setLeadingIcon(icons::cardGiftcard);
-  _referral->edit()->setMaxLength(16);
-  _referral->edit()->setInputMethodHints(Qt::ImhPreferUppercase);
+  _referral = form_fields::referralCode(this);
   fields()->addWidget(_referral);
-  _email = new TextField(this);
-  _email->setLeadingIcon(icons::mailOutline);
-  _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  _email = form_fields::email(this);
   fields()->addWidget(_email);
   _sendCode = parts::button(ButtonVariant::outlined, this);
   _sendCode->setMinimumHeight(40);
   fields()->addWidget(_sendCode);
-  _code = new TextField(this);
-  _code->setLeadingIcon(icons::vpnKey);
-  _code->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+  _code = form_fields::verificationCode(icons::vpnKey, this);
   fields()->addWidget(_code);
-  _password = new TextField(this);
-  _password->setLeadingIcon(icons::lockOutline);
-  _password->edit()->setEchoMode(QLineEdit::Password);
+  _password = form_fields::password(this);
   fields()->addWidget(_password);
 
   _login = parts::button(ButtonVariant::text, this);

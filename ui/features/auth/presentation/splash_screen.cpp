@@ -15,6 +15,7 @@
 #include "ui/features/auth/presentation/auth_form_rules.h"
 #include "ui/features/auth/presentation/auth_page_parts.h"
 #include "ui/shared/widgets/progress_ring.h"
+#include "ui/shared/widgets/see_through_scroll_area.h"
 
 namespace ferrowyn::ui {
 
@@ -98,10 +99,6 @@ SplashScreen::SplashScreen(AuthController& auth, std::function<void()> onRetry,
       _auth(auth),
       _onRetry(std::move(onRetry)),
       _askRecovery(std::move(askRecovery)) {
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget();
   auto* centre = new QVBoxLayout(content);
   centre->addStretch(1);
@@ -143,11 +140,9 @@ SplashScreen::SplashScreen(AuthController& auth, std::function<void()> onRetry,
   bounded->setLayout(column);
   centre->addWidget(bounded, 0, Qt::AlignHCenter);
   centre->addStretch(1);
-  scroll->setWidget(content);
-  content->setAutoFillBackground(false);
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
-  page->addWidget(scroll);
+  page->addWidget(seeThroughScrollArea(content, this));
 
   connect(&_auth, &AuthController::changed, this, &SplashScreen::_sync);
   connect(&language, &AppLanguage::changed, this, &SplashScreen::_sync);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "ui/core/network/http_errors.h"
+#include "ui/core/testing/app_failure.h"
 #include "ui/features/auth/tests/auth_test_fixture.h"
 
 namespace ferrowyn::ui {
@@ -368,13 +369,9 @@ TEST_F(AuthRepositoryTest, SignOutAcceptedForgetsTheSession) {
 TEST_F(AuthRepositoryTest, SignOutThatTheServerDidNotAcceptKeepsTheSession) {
   storeDemoSession(*repository);
   server.script({.method = "POST", .path = kLogout, .status = 500, .body = R"({"message":"x"})"});
-  try {
-    runTask(repository->signOut());
-    ADD_FAILURE() << "sign-out succeeded";
-  } catch (const AppException& e) {
-    EXPECT_EQ(e.type(), AppExceptionType::api);
-    EXPECT_EQ(e.message(), QStringLiteral("The server failed while signing out."));
-  }
+  const AppException e = testing::appFailureOf(repository->signOut());
+  EXPECT_EQ(e.type(), AppExceptionType::api);
+  EXPECT_EQ(e.message(), QStringLiteral("The server failed while signing out."));
   EXPECT_TRUE(store.contains(AuthRepository::kTokensKey));
   EXPECT_TRUE(store.contains(AuthRepository::kUserKey));
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/core/testing/app_failure.h"
 #include "ui/features/auth/data/password_reset_repository.h"
 #include "ui/features/auth/tests/auth_test_fixture.h"
 
@@ -8,18 +9,7 @@ namespace {
 
 using namespace ferrowyn::ui::testing;
 
-class PasswordResetRepositoryTest : public AuthTestBase {
- protected:
-  AppException failureOf(QCoro::Task<void> task) {
-    try {
-      runTask(std::move(task));
-    } catch (const AppException& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no AppException";
-    return AppException(AppExceptionType::unexpected, QString());
-  }
-};
+using PasswordResetRepositoryTest = AuthTestBase;
 
 TEST_F(PasswordResetRepositoryTest, ResetsThePasswordWithTheMailedCode) {
   PasswordResetRepository reset(clock, server.baseUrl());
@@ -42,7 +32,7 @@ TEST_F(PasswordResetRepositoryTest, FailuresMapToTheResetMessages) {
                  .path = "/api/v1/auth/forgot-password",
                  .status = 503,
                  .body = R"({"message":"maintenance"})"});
-  AppException e = failureOf(reset.requestReset(QStringLiteral("a@b.c")));
+  AppException e = appFailureOf(reset.requestReset(QStringLiteral("a@b.c")));
   EXPECT_EQ(e.type(), AppExceptionType::api);
   EXPECT_EQ(e.statusCode(), 503);
   EXPECT_EQ(e.message(), QStringLiteral("密码找回服务暂不可用，请稍后再试。"));
@@ -51,12 +41,12 @@ TEST_F(PasswordResetRepositoryTest, FailuresMapToTheResetMessages) {
                  .path = "/api/v1/auth/reset-password",
                  .status = 400,
                  .body = R"({"message":"invalid or expired reset token"})"});
-  e = failureOf(reset.resetPassword(QStringLiteral("000000"), QStringLiteral("password1")));
+  e = appFailureOf(reset.resetPassword(QStringLiteral("000000"), QStringLiteral("password1")));
   EXPECT_EQ(e.type(), AppExceptionType::api);
   EXPECT_EQ(e.message(), QStringLiteral("invalid or expired reset token"));
 
   server.stop();
-  e = failureOf(reset.requestReset(QStringLiteral("a@b.c")));
+  e = appFailureOf(reset.requestReset(QStringLiteral("a@b.c")));
   EXPECT_EQ(e.type(), AppExceptionType::network);
   EXPECT_EQ(e.message(), QStringLiteral("网络连接失败，请稍后重试。"));
   EXPECT_FALSE(e.cause());

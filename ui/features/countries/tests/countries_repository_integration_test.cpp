@@ -5,6 +5,7 @@
 #include "ui/core/errors/app_exception.h"
 #include "ui/core/errors/format_error.h"
 #include "ui/core/network/http_errors.h"
+#include "ui/core/testing/app_failure.h"
 #include "ui/core/testing/dev_server.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_clock.h"
@@ -29,13 +30,7 @@ class CountriesRepositoryTest : public ::testing::Test {
   // The failure of listCountries(); the safe form gives an empty list for the same answer.
   AppException failure() {
     EXPECT_TRUE(runTask(repository.listCountriesSafe()).empty());
-    try {
-      runTask(repository.listCountries());
-    } catch (const AppException& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no failure";
-    return AppException(AppExceptionType::unexpected, {});
+    return testing::appFailureOf(repository.listCountries());
   }
 
   DevServer server;
@@ -93,13 +88,9 @@ TEST_F(CountriesRepositoryTest, FailuresAndTheirSafeForm) {
   }
 
   answer(200, R"({"data":[{"code":"HK"}]})", 1);
-  try {
-    runTask(repository.listCountries());
-    ADD_FAILURE() << "no failure";
-  } catch (const AppException& e) {
-    ASSERT_TRUE(e.cause());
-    EXPECT_THROW(std::rethrow_exception(e.cause()), FormatError);
-  }
+  const AppException unreadable = testing::appFailureOf(repository.listCountries());
+  ASSERT_TRUE(unreadable.cause());
+  EXPECT_THROW(std::rethrow_exception(unreadable.cause()), FormatError);
 }
 
 TEST_F(CountriesRepositoryTest, ATimeOutAndAnUnreachableServer) {
@@ -107,15 +98,11 @@ TEST_F(CountriesRepositoryTest, ATimeOutAndAnUnreachableServer) {
   auto pending = repository.listCountries();
   ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", "/api/v1/countries") == 1; }));
   clock.advance(kApiDeadline);
-  try {
-    runTask(std::move(pending));
-    ADD_FAILURE() << "no failure";
-  } catch (const AppException& e) {
-    EXPECT_EQ(e.type(), AppExceptionType::network);
-    EXPECT_EQ(e.message(), QStringLiteral("Timed out loading countries."));
-    ASSERT_TRUE(e.cause());
-    EXPECT_THROW(std::rethrow_exception(e.cause()), HttpTimeoutError);
-  }
+  const AppException timedOut = testing::appFailureOf(std::move(pending));
+  EXPECT_EQ(timedOut.type(), AppExceptionType::network);
+  EXPECT_EQ(timedOut.message(), QStringLiteral("Timed out loading countries."));
+  ASSERT_TRUE(timedOut.cause());
+  EXPECT_THROW(std::rethrow_exception(timedOut.cause()), HttpTimeoutError);
 
   server.stop();
   const AppException e = failure();

@@ -18,7 +18,9 @@
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
+#include "ui/shared/widgets/see_through_scroll_area.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -38,13 +40,7 @@ class InkPanel : public QWidget {
   QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0xFB, 0xFA, 0xF5, 228));
-    painter.setPen(QPen(appColors().outlineVariant, 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-  }
+  void paintEvent(QPaintEvent*) override { paintPaperCard(*this, 20, 228); }
 };
 
 // An icon in the colour given and a bold title; returns the title label.
@@ -86,11 +82,7 @@ RedeemScreen::RedeemScreen(std::function<QCoro::Task<void>()> onClaimFreeWeek,
   _topBar = new InkTopBar(QString(), std::move(onBack), this);
   page->addWidget(_topBar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget(scroll);
+  auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 16, 24, 24);
   column->setSpacing(18);
@@ -133,10 +125,7 @@ RedeemScreen::RedeemScreen(std::function<QCoro::Task<void>()> onClaimFreeWeek,
   voucher->column()->addWidget(_apply);
   column->addWidget(voucher, 0, Qt::AlignHCenter);
   column->addStretch(1);
-  scroll->setWidget(content);
-  // setWidget() turns background filling on; the landscape behind must show through.
-  content->setAutoFillBackground(false);
-  page->addWidget(scroll, 1);
+  page->addWidget(seeThroughScrollArea(content, this), 1);
 
   connect(&_language, &AppLanguage::changed, this, &RedeemScreen::_retranslate);
   _retranslate();

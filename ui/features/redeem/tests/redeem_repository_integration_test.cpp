@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/core/errors/app_exception.h"
+#include "ui/core/testing/app_failure.h"
 #include "ui/core/testing/dev_server.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_clock.h"
@@ -13,6 +14,7 @@ namespace ferrowyn::ui {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::appFailureOf;
 using testing::DevServer;
 using testing::FakeClock;
 using testing::pumpUntil;
@@ -30,12 +32,7 @@ class RedeemRepositoryTest : public ::testing::Test {
   }
 
   QString failureOf(QCoro::Task<RedeemResult> task) {
-    try {
-      runTask(std::move(task));
-    } catch (const AppException& e) {
-      return e.message();
-    }
-    return QString();
+    return appFailureOf(std::move(task)).message();
   }
 
   DevServer server;

@@ -6,6 +6,7 @@
 #include "ui/core/errors/app_exception.h"
 #include "ui/core/errors/format_error.h"
 #include "ui/core/network/http_errors.h"
+#include "ui/core/testing/app_failure.h"
 #include "ui/core/testing/dev_server.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_clock.h"
@@ -15,6 +16,7 @@ namespace ferrowyn::ui {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::appFailureOf;
 using testing::DevServer;
 using testing::FakeClock;
 using testing::pumpUntil;
@@ -32,13 +34,7 @@ class VpnRepositoryTest : public ::testing::Test {
   }
 
   AppException failureOf(QString countryCode = "HK") {
-    try {
-      runTask(repository.issueConfig(token, countryCode, "device-1"));
-    } catch (const AppException& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no AppException";
-    return AppException(AppExceptionType::unexpected, QString());
+    return appFailureOf(repository.issueConfig(token, countryCode, "device-1"));
   }
 
   DevServer server;

@@ -1,0 +1,16 @@
+#include "ui/shared/widgets/see_through_scroll_area.h"
+
+namespace ferrowyn::ui {
+
+QScrollArea* seeThroughScrollArea(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setWidget(content);
+  // setWidget() turns the content's background filling on.
+  content->setAutoFillBackground(false);
+  return scroll;
+}
+
+}  // namespace ferrowyn::ui
