@@ -90,7 +90,7 @@ QImage scaledUp(const QImage& coarse, QSize size, int factor) {
 
 int washReductionFor(double deviceSigma) {
   if (deviceSigma >= 6) return 4;
-  if (deviceSigma >= 3) return 2;
+  if (deviceSigma >= 2.4) return 2;
   return 1;
 }
 

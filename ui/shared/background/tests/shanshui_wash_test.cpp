@@ -33,7 +33,7 @@ TEST(ShanshuiWash, ACoarseWashMatchesTheFullResolutionOne) {
     const Shape shapes[] = {
         {"far ridge", ridgePath(farRidgePoints(), logical, kRidgeBase), 7, 0.16 * size.height()},
         {"reflection", shoreReflection(logical), 6, 0},
-        {"near ridge", ridgePath(nearRidgePoints(), logical, kRidgeBase), 3.5, 0.2 * size.height()},
+        {"near ridge", ridgePath(nearRidgePoints(), logical, kRidgeBase), 2.5, 0.2 * size.height()},
         {"stroke", ridgePath(nearRidgePoints(), logical).translated(0.37, 0.61), 8, 0},
     };
     for (const Shape& shape : shapes) {
@@ -68,8 +68,8 @@ TEST(ShanshuiWash, ACoarseWashMatchesTheFullResolutionOne) {
 
 TEST(ShanshuiWash, OnlySoftWashesAreDrawnCoarse) {
   EXPECT_EQ(washReductionFor(0), 1);
-  EXPECT_EQ(washReductionFor(2.5), 1);
-  EXPECT_EQ(washReductionFor(3), 2);
+  EXPECT_EQ(washReductionFor(2.3), 1);
+  EXPECT_EQ(washReductionFor(2.5), 2);
   EXPECT_EQ(washReductionFor(7), 4);
   EXPECT_EQ(washReductionFor(44), 4);
 }
