@@ -8,95 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/shared/background/gaussian_blur.h"
 #include "ui/shared/background/shanshui_scene.h"
+#include "ui/shared/background/shanshui_wash.h"
 
 namespace ferrowyn::ui {
 namespace {
 
 using namespace shanshui;
-
-// One blurred shape: its coverage over a rectangle of the canvas, in device pixels.
-struct Wash {
-  QImage coverage;
-  QPoint origin;
-};
-
-// Ink that is densest along the crest and thins out below it, as a wash of ink does: a ridge
-// melts into the mist and water instead of ending on a straight edge. A column's crest is the
-// highest top within half the depth on either side, so a steep flank fades with its summit
-// instead of standing as a dark wall.
-void thinBelowCrest(QImage& coverage, int depth) {
-  if (depth <= 0) return;
-  const int width = coverage.width();
-  const int height = coverage.height();
-  const qsizetype stride = coverage.bytesPerLine();
-  uchar* bits = coverage.bits();
-  std::vector<int> top(static_cast<size_t>(width), height);
-  for (int x = 0; x < width; ++x) {
-    int y = 0;
-    while (y < height && bits[y * stride + x] == 0) ++y;
-    top[static_cast<size_t>(x)] = y;
-  }
-  std::vector<float> falloff(static_cast<size_t>(depth));
-  for (int i = 0; i < depth; ++i) {
-    const double t = std::clamp((i / double(depth) - 0.1) / 0.9, 0.0, 1.0);
-    const double eased = 1 - t * t * (3 - 2 * t);
-    falloff[static_cast<size_t>(i)] = static_cast<float>(eased * eased);
-  }
-  const int reach = depth / 2;
-  for (int x = 0; x < width; ++x) {
-    int crest = height;
-    for (int n = std::max(0, x - reach); n <= std::min(width - 1, x + reach); ++n)
-      crest = std::min(crest, top[static_cast<size_t>(n)]);
-    for (int y = top[static_cast<size_t>(x)]; y < height; ++y) {
-      const int below = y - crest;
-      uchar& cover = bits[y * stride + x];
-      cover = below < depth ? static_cast<uchar>(cover * falloff[static_cast<size_t>(below)] + 0.5f)
-                            : 0;
-    }
-  }
-}
-
-// Renders the filled path (or its stroke of the given width) into coverage and blurs it.
-// The rectangle reaches 4 sigma beyond the canvas (the blur treats its outside as empty), so
-// edges do not fade where the shape runs on past them.
-// A thinning depth above 0 lets a fill thin out below its crest.
-Wash washOf(const QPainterPath& path, QSize canvas, qreal dpr, double sigma,
-            double strokeWidth = 0, double thinningDepth = 0) {
-  const double deviceSigma = sigma * dpr;
-  const int margin = static_cast<int>(std::ceil(4 * deviceSigma)) + 2;
-  QTransform toDevice = QTransform::fromScale(dpr, dpr);
-  QRectF bounds = toDevice.map(path).boundingRect();
-  const double halfStroke = strokeWidth * dpr / 2 + 1;
-  bounds.adjust(-halfStroke, -halfStroke, halfStroke, halfStroke);
-  const QRect area = bounds.toAlignedRect()
-                         .adjusted(-margin, -margin, margin, margin)
-                         .intersected(QRect(QPoint(0, 0), canvas).adjusted(-margin, -margin,
-                                                                             margin, margin));
-  Wash wash;
-  if (area.isEmpty()) return wash;
-  wash.origin = area.topLeft();
-  wash.coverage = QImage(area.size(), QImage::Format_Alpha8);
-  wash.coverage.fill(0);
-  {
-    QPainter painter(&wash.coverage);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-area.topLeft());
-    painter.scale(dpr, dpr);
-    if (strokeWidth > 0) {
-      painter.setPen(QPen(Qt::white, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      painter.setBrush(Qt::NoBrush);
-    } else {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(Qt::white);
-    }
-    painter.drawPath(path);
-  }
-  thinBelowCrest(wash.coverage, static_cast<int>(std::lround(thinningDepth * dpr)));
-  gaussianBlur(wash.coverage, deviceSigma);
-  return wash;
-}
 
 // Lays the colour over the canvas (an opaque RGB32 picture) where the wash covers it.
 void lay(QImage& canvas, const Wash& wash, const QColor& color, double opacity) {
@@ -120,31 +38,6 @@ void lay(QImage& canvas, const Wash& wash, const QColor& color, double opacity) 
       row[x] = qRgb(r, g, b);
     }
   }
-}
-
-// The mist: a band over the full width, so every row has one coverage. The band's profile is
-// blurred as one column and then spread over the rows, which costs far less than blurring the
-// whole band at its large sigma.
-Wash mistWash(QSizeF size, QSize canvas, qreal dpr, double sigma) {
-  const QRectF band = mistBand(size);
-  const double top = band.top() * dpr;
-  const double bottom = band.bottom() * dpr;
-  const int margin = static_cast<int>(std::ceil(4 * sigma * dpr)) + 2;
-  const int first = std::max(static_cast<int>(std::floor(top)) - margin, -margin);
-  const int last = std::min(static_cast<int>(std::ceil(bottom)) + margin, canvas.height() + margin);
-  QImage profile(1, last - first, QImage::Format_Alpha8);
-  for (int y = first; y < last; ++y) {
-    // The share of the pixel row inside the band, so its edges are antialiased.
-    const double inside = std::clamp(std::min(bottom, y + 1.0) - std::max(top, double(y)), 0.0, 1.0);
-    profile.scanLine(y - first)[0] = static_cast<uchar>(std::lround(inside * 255));
-  }
-  gaussianBlur(profile, sigma * dpr);
-  Wash wash;
-  wash.origin = QPoint(0, first);
-  wash.coverage = QImage(canvas.width(), profile.height(), QImage::Format_Alpha8);
-  for (int y = 0; y < profile.height(); ++y)
-    std::memset(wash.coverage.scanLine(y), profile.constScanLine(y)[0], static_cast<size_t>(canvas.width()));
-  return wash;
 }
 
 }  // namespace

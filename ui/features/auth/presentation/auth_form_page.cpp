@@ -13,12 +13,46 @@
 #include "ui/shared/shell/app_scaffold.h"
 #include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
+#include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
 #include "ui/shared/widgets/language_selector.h"
+#include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
 #include "ui/shared/widgets/see_through_scroll_area.h"
 
 namespace ferrowyn::ui {
+
+namespace {
+
+constexpr int kCardPadding = 24;
+const QColor kInk(0x2F, 0x3E, 0x3A);
+
+}  // namespace
+
+// A sail and the name, as in the tray; the name is the same in both languages.
+QWidget* AuthFormPage::_brandMark(QWidget* parent) {
+  auto* mark = new QWidget(parent);
+  auto* row = new QHBoxLayout(mark);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  auto* sail = new QLabel(iconText(icons::sailing), mark);
+  sail->setFont(iconFont(34));
+  QPalette palette = sail->palette();
+  palette.setColor(QPalette::WindowText, appColors().primary);
+  sail->setPalette(palette);
+  row->addWidget(sail);
+  _brand = new QLabel(mark);
+  _brand->setTextFormat(Qt::PlainText);
+  QFont font = textFont(TextRole::headlineSmall);
+  font.setWeight(QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  _brand->setFont(font);
+  palette = _brand->palette();
+  palette.setColor(QPalette::WindowText, kInk);
+  _brand->setPalette(palette);
+  row->addWidget(_brand);
+  return mark;
+}
 
 AuthFormPage::AuthFormPage(AuthController& auth, AppLanguage& language, Ticker* ticker,
                            QWidget* parent)
@@ -59,11 +93,20 @@ AuthFormPage::AuthFormPage(AuthController& auth, AppLanguage& language, Ticker* 
   column->addLayout(_actions);
   column->addSpacing(8);
   column->addWidget(new LanguageSelector(_language, _content));
-  column->addStretch(1);
 
+  // The brand over a paper card holding the form, both in the middle of the page.
   auto* bounded = new QWidget(_content);
-  bounded->setMaximumWidth(420);
-  bounded->setLayout(column);
+  bounded->setMaximumWidth(420 + 2 * kCardPadding);
+  auto* stack = new QVBoxLayout(bounded);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(18);
+  stack->addStretch(1);
+  stack->addWidget(_brandMark(bounded), 0, Qt::AlignHCenter);
+  auto* card = new PaperCard(bounded);
+  card->column()->setContentsMargins(kCardPadding, 26, kCardPadding, 22);
+  card->column()->addLayout(column);
+  stack->addWidget(card);
+  stack->addStretch(1);
   centre->addStretch(1);
   centre->addWidget(bounded, 100);
   centre->addStretch(1);
@@ -74,10 +117,12 @@ AuthFormPage::AuthFormPage(AuthController& auth, AppLanguage& language, Ticker* 
 
 void AuthFormPage::finishLayout() {
   QScrollArea* scroll = seeThroughScrollArea(_content);
-  _scaffold = new AppScaffold(scroll, i18n::tr(QStringLiteral("澜帆")), nullptr, this);
+  // The brand stands over the form, so the title bar stays empty.
+  _scaffold = new AppScaffold(scroll, QString(), nullptr, this);
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   page->addWidget(_scaffold);
+  _brand->setText(i18n::tr(QStringLiteral("澜帆")));
   retranslate();
   _sync();
 }
@@ -105,7 +150,7 @@ void AuthFormPage::_sync() {
 }
 
 void AuthFormPage::_onLanguage() {
-  if (_scaffold != nullptr) _scaffold->setTitle(i18n::tr(QStringLiteral("澜帆")));
+  _brand->setText(i18n::tr(QStringLiteral("澜帆")));
   retranslate();
   _sync();
   if (!_submitted) return;

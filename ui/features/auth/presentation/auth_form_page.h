@@ -14,7 +14,7 @@ class AuthController;
 class ProgressRing;
 class Ticker;
 
-// The frame the sign-in and registration pages share: the scaffold titled "澜帆", a centred
+// The frame the sign-in and registration pages share: the brand "澜帆" over a paper card, a centred
 // column at most 420 wide that scrolls, the controller's error line above the submit button,
 // the language selector last. While the controller is busy every field and button is disabled
 // and the submit button shows a progress ring. Once submitted, a change of language checks the
@@ -53,6 +53,7 @@ class AuthFormPage : public QWidget {
  private:
   void _sync();
   void _onLanguage();
+  QWidget* _brandMark(QWidget* parent);
 
   AuthController& _auth;
   AppLanguage& _language;
@@ -64,6 +65,7 @@ class AuthFormPage : public QWidget {
   QPushButton* _submit;
   ProgressRing* _ring;
   QWidget* _content;
+  QLabel* _brand = nullptr;
 };
 
 }  // namespace ferrowyn::ui

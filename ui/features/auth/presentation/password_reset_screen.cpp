@@ -20,6 +20,7 @@
 #include "ui/shared/shell/app_scaffold.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/widgets/form_fields.h"
+#include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/see_through_scroll_area.h"
 #include "ui/shared/widgets/text_field.h"
 
@@ -37,13 +38,14 @@ PasswordResetScreen::PasswordResetScreen(std::unique_ptr<PasswordResetRepository
       _language(language) {
   auto* content = new QWidget();
   auto* centre = new QHBoxLayout(content);
-  auto* bounded = new QWidget(content);
-  bounded->setMaximumWidth(420);
-  auto* column = new QVBoxLayout(bounded);
-  column->setContentsMargins(0, 0, 0, 0);
+  // The form stands on a paper card, like the sign-in form.
+  auto* bounded = new PaperCard(content);
+  bounded->setMaximumWidth(420 + 2 * 24);
+  QVBoxLayout* column = bounded->column();
+  column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(14);
   centre->addStretch(1);
-  centre->addWidget(bounded, 100);
+  centre->addWidget(bounded, 100, Qt::AlignTop);
   centre->addStretch(1);
 
   _email = form_fields::email(bounded);
@@ -52,13 +54,12 @@ PasswordResetScreen::PasswordResetScreen(std::unique_ptr<PasswordResetRepository
   _sendCode->setMinimumHeight(40);
   column->addWidget(_sendCode);
   _code = new TextField(bounded);
+  _code->setLeadingIcon(icons::vpnKey);
   _code->edit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
   column->addWidget(_code);
-  _password = new TextField(bounded);
-  _password->edit()->setEchoMode(QLineEdit::Password);
+  _password = form_fields::password(bounded);
   column->addWidget(_password);
-  _confirmation = new TextField(bounded);
-  _confirmation->edit()->setEchoMode(QLineEdit::Password);
+  _confirmation = form_fields::password(bounded);
   column->addWidget(_confirmation);
   _messageLine = parts::line(bounded);
   _messageLine->hide();
@@ -66,7 +67,6 @@ PasswordResetScreen::PasswordResetScreen(std::unique_ptr<PasswordResetRepository
   _reset = parts::button(ButtonVariant::filled, bounded);
   _reset->setFixedHeight(48);
   column->addWidget(_reset);
-  column->addStretch(1);
 
   connect(_sendCode, &QPushButton::clicked, this, [this] { _submit(true); });
   connect(_reset, &QPushButton::clicked, this, [this] { _submit(false); });
