@@ -339,7 +339,10 @@ TEST_F(HomeFlowDeviceTest, RemovingThisDeviceDisconnectsUnlessIdleThenSignsOut) 
     const std::string deletePath =
         "/api/v1/devices/" + fixture.currentDeviceId(*page).toStdString();
     fixture.removeThisDevice(*page);
-    ASSERT_TRUE(pumpUntil([&] { return f.state().isSigningOut; })) << c.runnerState;
+    // With an idle runner nothing is held, so the whole removal may end between two looks.
+    ASSERT_TRUE(pumpUntil([&] {
+      return f.state().isSigningOut || !fixture.auth.state().isAuthenticated();
+    })) << c.runnerState;
     if (c.disconnects) {
       ASSERT_TRUE(pumpUntil([&] {
         return fixture.runner.heldCount(testing::method::kDisconnectTunnel) == 1;
