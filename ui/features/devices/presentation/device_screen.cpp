@@ -21,6 +21,8 @@
 #include "ui/shared/theme/type_scale.h"
 #include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
+#include "ui/shared/widgets/see_through_scroll_area.h"
+#include "ui/shared/widgets/text_label.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -31,13 +33,8 @@ const QColor kInk(0x2F, 0x3E, 0x3A);
 const QColor kWarning(0xA1, 0x4A, 0x2E);
 
 QLabel* makeLabel(const QString& text, TextRole role, QColor color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = textLabel(text, role, color, parent);
   label->setWordWrap(true);
-  label->setFont(textFont(role));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
   return label;
 }
 
@@ -83,11 +80,7 @@ DeviceScreen::DeviceScreen(LoadDevices loadDevices, OnRemove onRemove, std::func
   connect(_refresh, &QToolButton::clicked, this, [this] { _load(); });
   page->addWidget(_topBar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget(scroll);
+  auto* content = new QWidget;
   auto* outer = new QHBoxLayout(content);
   outer->setContentsMargins(16, 8, 16, 24);
   auto* holder = new QWidget(content);
@@ -113,8 +106,7 @@ DeviceScreen::DeviceScreen(LoadDevices loadDevices, OnRemove onRemove, std::func
   outer->addStretch(1);
   outer->addWidget(holder, 100);
   outer->addStretch(1);
-  scroll->setWidget(content);
-  content->setAutoFillBackground(false);
+  QScrollArea* scroll = seeThroughScrollArea(content, this);
   page->addWidget(scroll, 1);
 
   connect(&_language, &AppLanguage::changed, this, [this] {

@@ -27,6 +27,7 @@
 #include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
 #include "ui/shared/widgets/pull_to_refresh_area.h"
+#include "ui/shared/widgets/text_label.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -35,13 +36,8 @@ constexpr int kCardWidth = 620;
 const QColor kInk(0x2F, 0x3E, 0x3A);
 
 QLabel* makeLabel(const QString& text, TextRole role, QColor color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = textLabel(text, role, color, parent);
   label->setWordWrap(true);
-  label->setFont(textFont(role));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
   return label;
 }
 

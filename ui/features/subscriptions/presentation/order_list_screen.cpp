@@ -21,6 +21,8 @@
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
 #include "ui/shared/widgets/progress_ring.h"
+#include "ui/shared/widgets/see_through_scroll_area.h"
+#include "ui/shared/widgets/text_label.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -29,12 +31,7 @@ constexpr int kListWidth = 560;
 const QColor kInk(0x2F, 0x3E, 0x3A);
 
 QLabel* makeLabel(const QString& text, TextRole role, QColor color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(textFont(role));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+  QLabel* label = textLabel(text, role, color, parent);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
@@ -200,11 +197,7 @@ void OrderListScreen::_render() {
 }
 
 QWidget* OrderListScreen::_list(const QList<PaymentOrder>& orders) {
-  auto* scroll = new QScrollArea(_body);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget(scroll);
+  auto* content = new QWidget;
   auto* outer = new QHBoxLayout(content);
   outer->setContentsMargins(16, 12, 16, 24);
   auto* holder = new QWidget(content);
@@ -221,8 +214,7 @@ QWidget* OrderListScreen::_list(const QList<PaymentOrder>& orders) {
   outer->addStretch(1);
   outer->addWidget(holder, 100);
   outer->addStretch(1);
-  scroll->setWidget(content);
-  content->setAutoFillBackground(false);
+  QScrollArea* scroll = seeThroughScrollArea(content, _body);
   return scroll;
 }
 

@@ -22,6 +22,8 @@
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
 #include "ui/shared/widgets/paper_card.h"
+#include "ui/shared/widgets/see_through_scroll_area.h"
+#include "ui/shared/widgets/text_label.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -33,14 +35,9 @@ const QColor kInk(0x2F, 0x3E, 0x3A);
 const QColor kWarning(0xA1, 0x4A, 0x2E);
 
 QLabel* makeLabel(TextRole role, QColor color, QWidget* parent, bool centred = true) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = textLabel(QString(), role, color, parent);
   label->setWordWrap(true);
-  label->setFont(textFont(role));
   if (centred) label->setAlignment(Qt::AlignHCenter);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
   return label;
 }
 
@@ -64,11 +61,7 @@ PaymentScreen::PaymentScreen(PaymentOrder order, RefreshOrder refreshOrder, OnPa
   _topBar = new InkTopBar(QString(), std::move(onBack), this);
   page->addWidget(_topBar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget(scroll);
+  auto* content = new QWidget;
   auto* outer = new QVBoxLayout(content);
   outer->setContentsMargins(16, 8, 16, 24);
   auto* centred = new QHBoxLayout();
@@ -129,8 +122,7 @@ PaymentScreen::PaymentScreen(PaymentOrder order, RefreshOrder refreshOrder, OnPa
 
   outer->addLayout(centred);
   outer->addStretch(1);
-  scroll->setWidget(content);
-  content->setAutoFillBackground(false);
+  QScrollArea* scroll = seeThroughScrollArea(content, this);
   page->addWidget(scroll, 1);
 
   connect(&_language, &AppLanguage::changed, this, [this] {

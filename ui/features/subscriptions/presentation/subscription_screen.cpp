@@ -21,6 +21,7 @@
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
 #include "ui/shared/widgets/progress_ring.h"
+#include "ui/shared/widgets/text_label.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -30,13 +31,7 @@ const QColor kInk(0x2F, 0x3E, 0x3A);
 const QColor kSealRed(0xB4, 0x68, 0x5C);
 
 QLabel* label(const QString& text, TextRole role, QColor color, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(textFont(role));
-  QPalette palette = l->palette();
-  palette.setColor(QPalette::WindowText, color);
-  l->setPalette(palette);
-  return l;
+  return textLabel(text, role, color, parent);
 }
 
 // A small framed seal with the bonus text.
