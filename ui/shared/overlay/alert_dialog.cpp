@@ -51,8 +51,6 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setFocusPolicy(Qt::NoFocus);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QColor handle = appColors().onSurfaceVariant;
-  handle.setAlphaF(0.35f);
   _scroll->setStyleSheet(
       QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
                      "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
@@ -61,7 +59,7 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
                      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
                      " { background: none; }")
-          .arg(handle.name(QColor::HexArgb)));
+          .arg(cssColor(withAlpha(appColors().onSurfaceVariant, 0.35))));
   _scroll->setVisible(!message.isEmpty());
   _column->addWidget(_scroll, 1);
   _column->addSpacing(24);
