@@ -66,8 +66,13 @@ void ShanshuiPainter::_useSize(QSize size, qreal devicePixelRatio) {
   _still = _clear = QImage();
   _washes.reset();
   _birds.clear();
-  if (size.isEmpty()) return;
-  const QSizeF logical(size);
+  for (Sprite& sprite : _waterLines) sprite = Sprite();
+}
+
+void ShanshuiPainter::_makeWaterLines() {
+  if (!_waterLines[0].image.isNull() || _size.isEmpty()) return;
+  const qreal devicePixelRatio = _devicePixelRatio;
+  const QSizeF logical(_size);
 
   for (int i = 0; i < kWaterLineCount; ++i) {
     // Each line is one brush stroke: it comes in and goes out thin instead of being ruled.
@@ -160,6 +165,8 @@ void ShanshuiPainter::_drawBirds(QPainter& painter, double c, double p) {
 }
 
 void ShanshuiPainter::_drawWaterLines(QPainter& painter, double c, double p) {
+  // Made at the first frame that shows them, not while only the paper shows.
+  _makeWaterLines();
   const double dpr = _devicePixelRatio;
   const double opacity = painter.opacity();
   painter.setOpacity(opacity * waterLineOpacity(c));

@@ -59,6 +59,7 @@ class ShanshuiPainter {
   };
   struct Washes;
   void _useSize(QSize size, qreal devicePixelRatio);
+  void _makeWaterLines();
   const QImage& _picture(bool clear);
   void _drawBirds(QPainter& painter, double c, double p);
   void _drawWaterLines(QPainter& painter, double c, double p);
