@@ -92,6 +92,20 @@ void AlertDialog::setContent(QWidget* content) {
   _scroll->setVisible(content != nullptr);
 }
 
+void AlertDialog::setTitle(const QString& title) {
+  _title->setText(title);
+  setAccessibleName(title);
+  // The layer places the card again for its new height.
+  updateGeometry();
+}
+
+void AlertDialog::setMessage(const QString& message) {
+  if (_message == nullptr) return;  // the text was replaced by other content
+  _message->setText(message);
+  _scroll->setVisible(!message.isEmpty());
+  updateGeometry();
+}
+
 int AlertDialog::heightForWidth(int width) const {
   const QMargins m = contentsMargins();
   const int inner = width - m.left() - m.right();

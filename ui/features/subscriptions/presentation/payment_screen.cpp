@@ -52,7 +52,9 @@ PaymentScreen::PaymentScreen(PaymentOrder order, RefreshOrder refreshOrder, OnPa
       _onPaid(std::move(onPaid)),
       _language(language),
       _lifecycle(lifecycle),
-      _clock(clock) {
+      _clock(clock),
+      // A page opened in the background waits for the return to the foreground.
+      _isForeground(lifecycle.isResumed()) {
   if (ticker != nullptr) addLandscapeBackdrop(*this, *ticker);
 
   auto* page = new QVBoxLayout(this);
