@@ -15,3 +15,5 @@ ferrowyn_add_test(platform_process_win32_test LABEL integration
   SOURCES process_win32_test.cpp
   LIBS ferrowyn_platform ferrowyn_test_support)
 ferrowyn_use_process_test_helper(platform_process_win32_test)
+
+target_link_libraries(platform_secure_dir_contract_test PRIVATE advapi32)
