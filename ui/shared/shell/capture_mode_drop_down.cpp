@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/core/localization/translate.h"
+#include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
@@ -71,7 +72,7 @@ void CaptureModeDropDown::paintEvent(QPaintEvent*) {
   painter.setBrush(underMouse() && enabled ? withAlpha(colors.onSurface, 0.06) : QColor(Qt::transparent));
   painter.drawRoundedRect(box, radius, radius);
   // A ring only when the focus came from the keyboard, as the platform style draws it.
-  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+  if (hasKeyboardFocus(*this)) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(colors.primary, 1.5));
     painter.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
@@ -72,7 +73,7 @@ void NavigationRailItem::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(pill, radius, radius);
   }
   // A ring only when the focus came from the keyboard, as the platform style draws it.
-  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+  if (hasKeyboardFocus(*this)) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(colors.primary, 1.5));
     painter.drawRoundedRect(pill.adjusted(1, 1, -1, -1), radius - 1, radius - 1);

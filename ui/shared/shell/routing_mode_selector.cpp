@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "ui/core/localization/translate.h"
+#include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/type_scale.h"
 
@@ -64,7 +65,7 @@ void SelectorSegment::paintEvent(QPaintEvent*) {
   painter.drawPath(shape);
   if (_side == Side::right) painter.drawLine(box.topLeft(), box.bottomLeft());
   // A ring only when the focus came from the keyboard, as the platform style draws it.
-  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+  if (hasKeyboardFocus(*this)) {
     painter.setPen(QPen(colors.primary, 1.5));
     painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
   }

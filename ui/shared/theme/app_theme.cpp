@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include "ui/shared/theme/color_scheme.h"
@@ -15,6 +17,39 @@ namespace ferrowyn::ui {
 namespace {
 
 constexpr const char* kIconFontFile = "MaterialIcons-Regular.ttf";
+constexpr const char* kKeyboardFocusProperty = "keyboardFocus";
+constexpr const char* kFocusMarkName = "keyboardFocusMark";
+
+// Keeps the button's keyboardFocus property, which the style sheet draws the ring from: a
+// style sheet's :focus alone would also ring a button the window merely opened on.
+class KeyboardFocusMark final : public QObject {
+ public:
+  explicit KeyboardFocusMark(QAbstractButton& button) : QObject(&button) {
+    setObjectName(QString::fromLatin1(kFocusMarkName));
+    button.setProperty(kKeyboardFocusProperty, false);
+    button.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+      auto& button = static_cast<QWidget&>(*watched);
+      _mark(button, type == QEvent::FocusIn && hasKeyboardFocus(button));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static void _mark(QWidget& button, bool on) {
+    if (button.property(kKeyboardFocusProperty).toBool() == on) return;
+    button.setProperty(kKeyboardFocusProperty, on);
+    // The style sheet reads properties only when the widget is polished again.
+    button.style()->unpolish(&button);
+    button.style()->polish(&button);
+    button.update();
+  }
+};
 
 }  // namespace
 
@@ -107,18 +142,27 @@ void styleButton(QAbstractButton& button, ButtonVariant variant) {
   button.setCursor(Qt::PointingHandCursor);
   // Keyboard focus only, so the focus ring never stays behind after a click.
   button.setFocusPolicy(Qt::TabFocus);
+  if (button.findChild<QObject*>(QString::fromLatin1(kFocusMarkName), Qt::FindDirectChildrenOnly) ==
+      nullptr) {
+    new KeyboardFocusMark(button);
+  }
   button.setMinimumHeight(40);
   button.setStyleSheet(
       QStringLiteral("QAbstractButton { background: %1; color: %2; border: %3; border-radius: 20px;"
                      " padding: 0 %4px; min-height: 40px; }"
                      "QAbstractButton:hover { background: %5; }"
-                     "QAbstractButton:focus { outline: none; border: %6; }"
+                     "QAbstractButton:focus { outline: none; }"
+                     "QAbstractButton[keyboardFocus=\"true\"] { border: %6; }"
                      "QAbstractButton:disabled { background: %7; color: %8; }")
           .arg(background, foreground, border, QString::number(padding), hover, focusBorder,
                variant == ButtonVariant::text || variant == ButtonVariant::icon
                    ? QStringLiteral("transparent")
                    : cssColor(withAlpha(c.onSurface, 0.12)),
                cssColor(withAlpha(c.onSurface, 0.38))));
+}
+
+bool hasKeyboardFocus(const QWidget& widget) {
+  return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 }  // namespace ferrowyn::ui

@@ -5,6 +5,7 @@
 
 class QAbstractButton;
 class QApplication;
+class QWidget;
 
 namespace ferrowyn::ui {
 
@@ -25,7 +26,13 @@ QPalette appPalette();
 
 // Button variants; the button keeps its own text, icon and accessible name.
 // `icon`: a round, frameless button showing one icon glyph in the caller's icon font.
+// A styled button takes the focus only by Tab and shows its focus ring only while the keyboard
+// brought the focus (not when the window opens on it, nor when Qt hands it on from a hidden page).
 enum class ButtonVariant { filled, tonal, outlined, text, icon };
 void styleButton(QAbstractButton& button, ButtonVariant variant);
+
+// Whether the widget should show a focus ring: it has the focus and its window's last focus
+// change came from the keyboard, as the platform styles decide.
+bool hasKeyboardFocus(const QWidget& widget);
 
 }  // namespace ferrowyn::ui

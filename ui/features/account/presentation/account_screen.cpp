@@ -172,7 +172,7 @@ class MenuItem : public QAbstractButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) painter.setOpacity(0.38);
-    if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
+    if (isEnabled() && (isDown() || underMouse() || hasKeyboardFocus(*this))) {
       QColor wash = inkColors().ink;
       wash.setAlpha(isDown() ? 24 : 12);
       painter.fillRect(rect(), wash);

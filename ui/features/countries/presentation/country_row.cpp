@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "ui/features/countries/presentation/country_display_name.h"
+#include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
@@ -49,7 +50,7 @@ void CountryRow::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(border, _selected ? 1.6 : 1));
   painter.setBrush(fill);
   painter.drawRoundedRect(card, 14, 14);
-  if (hasFocus()) {
+  if (hasKeyboardFocus(*this)) {
     painter.setPen(QPen(colors.primary, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(card.adjusted(2, 2, -2, -2), 12, 12);

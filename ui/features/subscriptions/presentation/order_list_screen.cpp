@@ -63,7 +63,7 @@ class OrderRow : public QPushButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(QColor(0xFB, 0xFA, 0xF5, underMouse() ? 250 : 232));
-    const bool focused = hasFocus();
+    const bool focused = hasKeyboardFocus(*this);
     painter.setPen(
         QPen(focused ? appColors().primary : appColors().outlineVariant, focused ? 2.0 : 1.0));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);

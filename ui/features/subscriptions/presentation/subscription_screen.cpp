@@ -97,8 +97,8 @@ class PlanCard : public QPushButton {
     QColor fill(0xFB, 0xFA, 0xF5, underMouse() ? 245 : 225);
     painter.setBrush(fill);
     QColor edge = appColors().outlineVariant;
-    if (hasFocus()) edge = appColors().primary;
-    painter.setPen(QPen(edge, hasFocus() ? 2.0 : 1.0));
+    if (hasKeyboardFocus(*this)) edge = appColors().primary;
+    painter.setPen(QPen(edge, hasKeyboardFocus(*this) ? 2.0 : 1.0));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
   }
 };
