@@ -28,7 +28,7 @@ namespace ferrowyn {
 
 class BinaryMessenger;
 
-inline constexpr uint32_t kUiAppApiVersion = 1;
+inline constexpr uint32_t kUiAppApiVersion = 2;
 inline constexpr const char* kUiAppEntrySymbol = "FerrowynUiAppCreateRootWidget";
 
 struct UiAppStartInfo {
@@ -39,6 +39,10 @@ struct UiAppStartInfo {
   size_t argument_count;
   // The application's asset folder (data/assets).
   const char* assets_folder;
+  // The size (logical pixels) the runner gives the root widget once it is made, so that the
+  // application can prepare its first frame for it.
+  int width;
+  int height;
 };
 
 }  // namespace ferrowyn

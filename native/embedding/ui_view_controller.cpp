@@ -28,7 +28,7 @@ UiViewController::UiViewController(int width, int height, const UiProject& proje
     arguments.push_back(argument.c_str());
   const std::string assets = project.AssetsFolder();
   const UiAppStartInfo info{kUiAppApiVersion, &engine->app_messenger(), arguments.data(),
-                            arguments.size(), assets.c_str()};
+                            arguments.size(), assets.c_str(), width, height};
   QWidget* root = entry(&info);
   if (root == nullptr) {
     error_ = "the UI application did not start";

@@ -8,26 +8,56 @@
 
 namespace ferrowyn {
 
-TunClient::TunClient(PipeClient& pipes, ServiceManager& services, std::string pipe_name,
-                     std::string service_name)
+TunClient::TunClient(PipeClient& pipes, ServiceManager& services, Clock& clock,
+                     std::string pipe_name, std::string service_name)
     : pipes_(pipes),
       services_(services),
+      clock_(clock),
       pipe_name_(std::move(pipe_name)),
       service_name_(std::move(service_name)) {}
 
-TunReply TunClient::SendTunRequest(const TunRequest& request, uint32_t timeout_ms) {
+uint32_t TunClient::RunningServiceProcess(uint32_t& process_id) {
   const OsResult<ServiceStatus> status = services_.QueryStatus(service_name_);
   if (!status) {
     // A missing service or a refused query means "not active"; only a manager that cannot be
     // reached at all reports its own error.
     const bool service_level =
         status.error() == win::kServiceDoesNotExist || status.error() == win::kAccessDenied;
-    return FailureTunReply(service_level ? win::kServiceNotActive : status.error());
+    return service_level ? win::kServiceNotActive : status.error();
   }
-  if (status->state != ServiceState::kRunning) return FailureTunReply(win::kServiceNotActive);
-  const uint32_t service_pid = status->process_id;
+  if (status->state != ServiceState::kRunning) return win::kServiceNotActive;
+  process_id = status->process_id;
+  return win::kSuccess;
+}
 
-  OsResult<std::unique_ptr<PipeConnection>> opened = pipes_.Open(pipe_name_, kTunPipeWaitMs);
+OsResult<std::unique_ptr<PipeConnection>> TunClient::OpenServicePipe(uint32_t service_pid) {
+  using Result = OsResult<std::unique_ptr<PipeConnection>>;
+  // The service closes its one instance after each client and then creates the next: a caller
+  // arriving in between finds no pipe. While the same service process still runs, that is the
+  // instance being replaced, and the pipe wait covers it as it covers a busy instance.
+  const uint64_t deadline = clock_.NowMs() + kTunPipeWaitMs;
+  for (;;) {
+    const uint64_t now = clock_.NowMs();
+    Result opened =
+        pipes_.Open(pipe_name_, static_cast<uint32_t>(now < deadline ? deadline - now : 0));
+    if (opened || opened.error() != win::kFileNotFound) return opened;
+    if (clock_.NowMs() + kTunPipeAbsentPauseMs > deadline) return opened;
+    clock_.SleepMs(kTunPipeAbsentPauseMs);
+    // A service that stopped (or was started again) meanwhile never gets its pipe back.
+    uint32_t pid = 0;
+    const uint32_t error = RunningServiceProcess(pid);
+    if (error != win::kSuccess) return Result::Fail(error);
+    if (pid != service_pid) return Result::Fail(win::kServiceNotActive);
+  }
+}
+
+TunReply TunClient::SendTunRequest(const TunRequest& request, uint32_t timeout_ms) {
+  uint32_t service_pid = 0;
+  if (const uint32_t error = RunningServiceProcess(service_pid); error != win::kSuccess) {
+    return FailureTunReply(error);
+  }
+
+  OsResult<std::unique_ptr<PipeConnection>> opened = OpenServicePipe(service_pid);
   if (!opened) return FailureTunReply(opened.error());
   std::unique_ptr<PipeConnection> connection = std::move(opened).value();
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "native/engine/tun_protocol.h"
 #include "native/engine/tun_reply.h"
 #include "native/engine/tun_request.h"
+#include "native/platform/clock.h"
+#include "native/platform/os_result.h"
 #include "native/platform/pipe_client.h"
 #include "native/platform/service_manager.h"
 
@@ -16,7 +19,7 @@ namespace ferrowyn {
 // lock serialises callers).
 class TunClient {
  public:
-  TunClient(PipeClient& pipes, ServiceManager& services,
+  TunClient(PipeClient& pipes, ServiceManager& services, Clock& clock,
             std::string pipe_name = std::string(kTunPipeName),
             std::string service_name = std::string(kTunServiceName));
 
@@ -28,17 +31,26 @@ class TunClient {
   //   13    the reply failed the reply checks
   //   other the error of reaching the service manager or opening the pipe (2 no pipe,
   //         231 busy)
+  // The pipe wait (kTunPipeWaitMs) covers both a busy instance and the moment between two
+  // instances, while the service still runs; 2 means the pipe stayed absent all that time.
   // A reply that passes the checks is returned exactly as received.
   TunReply SendTunRequest(const TunRequest& request, uint32_t timeout_ms);
 
  private:
+  // 0 with the service's process id when it runs, else the error the exchange reports.
+  uint32_t RunningServiceProcess(uint32_t& process_id);
+  OsResult<std::unique_ptr<PipeConnection>> OpenServicePipe(uint32_t service_pid);
+
   PipeClient& pipes_;
   ServiceManager& services_;
+  Clock& clock_;
   std::string pipe_name_;
   std::string service_name_;
 };
 
 // How long the client waits for the pipe's one instance to take it.
 inline constexpr uint32_t kTunPipeWaitMs = 100;
+// The pause between looks while the running service has no pipe instance.
+inline constexpr uint32_t kTunPipeAbsentPauseMs = 5;
 
 }  // namespace ferrowyn

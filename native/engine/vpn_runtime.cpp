@@ -51,7 +51,7 @@ VpnRuntime::VpnRuntime(EngineRole role, const VpnRuntimePlatform& platform,
       mihomo_(platform_.launcher, platform_.network, platform_.clock),
       system_proxy_(platform_.user_settings, platform_.files, platform_.env),
       folders_(platform_.known_folders, platform_.env),
-      tun_client_(platform_.pipes, platform_.services, settings_.tun_pipe_name,
+      tun_client_(platform_.pipes, platform_.services, platform_.clock, settings_.tun_pipe_name,
                   settings_.tun_service_name),
       role_(role) {
   if (role_ == EngineRole::kService) return;

@@ -15,11 +15,13 @@ class SecureDir {
 
   // Creates the folder (its parent must exist) with that protection, or checks the existing item
   // and resets its protection. kAccessDenied (5) when the item is a link (a reparse point), not a
-  // folder, or owned by anyone else; another number when it cannot be made or read.
+  // folder, or owned by anyone else; kPathNotFound for an empty path; another number when it
+  // cannot be made or read. A missing parent gives the system's own number (Windows
+  // kPathNotFound, Linux kFileNotFound): callers only tell success from failure here.
   virtual OsStatus CreateOrSecure(const std::string& path) = 0;
 
-  // The same checks and reset for a folder that may not exist: kFileNotFound when it is missing
-  // (nothing is created).
+  // The same checks and reset for a folder that may not exist: kFileNotFound when it or its
+  // parent is missing (nothing is created), kPathNotFound for an empty path.
   virtual OsStatus SecureExisting(const std::string& path) = 0;
 };
 

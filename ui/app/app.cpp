@@ -56,6 +56,10 @@ QCoro::Task<void> App::bootstrap() {
   _composition->startAnalytics();
 }
 
+void App::buildBackdropAhead(QSize expected) {
+  _background->buildAhead(expected, devicePixelRatioF());
+}
+
 void App::_buildRouter() {
   if (_router) return;
   _router = std::make_unique<AppRouter>(*_composition, _settings.homeFlow);

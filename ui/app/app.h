@@ -53,6 +53,10 @@ class App final : public QWidget {
   // The start-up sequence: the language first (awaited), then the session restore (started),
   // the router and its pages, then the start-up analytics (started). Never fails.
   QCoro::Task<void> bootstrap();
+  // From now on the landscape behind the pages is built off the GUI thread, starting at once for
+  // the size the root view is about to get: the first frame shows its paper instead of waiting,
+  // and the landscape comes up over it a moment later.
+  void buildBackdropAhead(QSize expected);
 
   AppComposition& composition() { return *_composition; }
   // Null until bootstrap() has built the router.

@@ -25,6 +25,8 @@ extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(
                            ui::AppSettings::fromBuild([](ui::HomeFlowDependencies dependencies) {
                              return ui::createAuthenticatedHomeFlow(std::move(dependencies));
                            }));
+  // First, so that it runs beside everything else the first frame waits for.
+  if (info->width > 0 && info->height > 0) root->buildBackdropAhead(QSize(info->width, info->height));
   ui::detach(root->bootstrap());
   return root;
 }

@@ -44,6 +44,8 @@ TEST(UiViewController, LoadsTheApplicationAndSizesItsWidget) {
   ASSERT_NE(controller.view(), nullptr);
   ASSERT_NE(controller.view()->native_window(), nullptr);
   EXPECT_EQ(controller.view()->native_window()->size(), QSize(640, 480));
+  // The application learns the size before it makes its first frame.
+  EXPECT_EQ(controller.view()->native_window()->property("expected_size").toSize(), QSize(640, 480));
   EXPECT_TRUE(controller.error().empty());
 }
 

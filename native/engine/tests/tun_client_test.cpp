@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "native/engine/tests/watched_pipe_client.h"
 #include "native/engine/tun_pipe_transfer.h"
+#include "native/platform/fakes/fake_clock.h"
 #include "native/platform/fakes/fake_pipe_client.h"
 #include "native/platform/fakes/fake_service_manager.h"
 #include "native/platform/win_errors.h"
@@ -55,7 +57,8 @@ class TunClientTest : public ::testing::Test {
 
   FakePipeClient pipes_;
   FakeServiceManager services_;
-  TunClient client_{pipes_, services_};
+  FakeClock clock_;
+  TunClient client_{pipes_, services_, clock_};
 };
 
 TEST_F(TunClientTest, ExchangeSendsTheEncodedRequestAndReturnsTheReply) {
@@ -108,7 +111,8 @@ TEST_F(TunClientTest, ServiceThatIsNotRunningNeverTouchesThePipe) {
     FakeServiceManager services;
     services.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning, kServicePid, 0});
     c.arrange(services);
-    TunClient client(pipes, services);
+    FakeClock clock;
+    TunClient client(pipes, services, clock);
     ExpectFailure(client.SendTunRequest(TunRequest(), 200), win::kServiceNotActive);
     EXPECT_TRUE(pipes.opens().empty()) << c.name;
   }
@@ -124,6 +128,78 @@ TEST_F(TunClientTest, PipeOpenErrorsAreReported) {
   for (uint32_t error : {win::kFileNotFound, win::kPipeBusy, win::kAccessDenied}) {
     pipes_.FailOpensWith(error);
     ExpectFailure(Send(), error);
+  }
+  // Only a missing pipe is looked for again (the pipe client waits out a busy one itself).
+  pipes_.FailOpensWith(win::kPipeBusy);
+  const size_t before = pipes_.opens().size();
+  ExpectFailure(Send(), win::kPipeBusy);
+  EXPECT_EQ(pipes_.opens().size(), before + 1);
+}
+
+// Between two instances of the running service's pipe the name is briefly free. The client
+// looks again within its pipe wait, and stops looking as soon as the service is not the one it
+// checked.
+TEST_F(TunClientTest, APipeMissingWhileTheServiceRunsIsWaitedForWithinThePipeWait) {
+  struct Case {
+    const char* name;
+    int missing_opens;  // opens that find no pipe before the test acts; -1: the pipe never comes
+    void (*then)(FakePipeClient&, FakeServiceManager&);
+    uint32_t expected_error;
+    size_t expected_opens;
+  };
+  const Case cases[] = {
+      {"the next instance appears", 2,
+       [](FakePipeClient& p, FakeServiceManager&) { p.FailOpensWith(win::kSuccess); },
+       win::kSuccess, 3},
+      {"the service stops meanwhile", 1,
+       [](FakePipeClient&, FakeServiceManager& s) {
+         s.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kStopped, 0, 0});
+       },
+       win::kServiceNotActive, 1},
+      {"the service is started again meanwhile", 1,
+       [](FakePipeClient&, FakeServiceManager& s) {
+         s.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning, kServicePid + 7, 0});
+       },
+       win::kServiceNotActive, 1},
+      {"the manager cannot be reached meanwhile", 1,
+       [](FakePipeClient&, FakeServiceManager& s) {
+         s.FailManagerWith(win::kFailedServiceControllerConnect);
+       },
+       win::kFailedServiceControllerConnect, 1},
+      {"the pipe never comes", -1, nullptr, win::kFileNotFound,
+       kTunPipeWaitMs / kTunPipeAbsentPauseMs + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePipeClient fake;
+    fake.SetServerProcessId(OsResult<uint32_t>::Ok(kServicePid));
+    fake.SetResponder([](const std::vector<uint8_t>&) { return Bytes(ConnectedReply()); });
+    fake.FailOpensWith(win::kFileNotFound);
+    FakeServiceManager services;
+    services.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning, kServicePid, 0});
+    int missing = 0;
+    testing::WatchedPipeClient pipes(fake, [&](const testing::WatchedPipeClient::Outcome& o) {
+      if (!o && o.error() == win::kFileNotFound && ++missing == c.missing_opens) {
+        c.then(fake, services);
+      }
+    });
+    FakeClock clock(1000);
+    TunClient client(pipes, services, clock);
+
+    const TunReply reply = client.SendTunRequest(TunRequest(), 200);
+    if (c.expected_error == win::kSuccess) {
+      EXPECT_EQ(reply, ConnectedReply());
+    } else {
+      ExpectFailure(reply, c.expected_error);
+    }
+    const auto opens = fake.opens();
+    EXPECT_EQ(opens.size(), c.expected_opens);
+    // Every look asks only for what is left of the one pipe wait, and the looking ends in it.
+    for (size_t i = 1; i < opens.size(); ++i) {
+      EXPECT_EQ(opens[i].second, opens[i - 1].second - kTunPipeAbsentPauseMs) << i;
+    }
+    EXPECT_LE(clock.NowMs() - 1000, kTunPipeWaitMs);
+    EXPECT_EQ(fake.open_connections(), 0);
   }
 }
 

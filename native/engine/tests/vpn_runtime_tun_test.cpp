@@ -204,15 +204,19 @@ TEST_F(VpnRuntimeTunTest, StatusPollRules) {
 
     clock_.AdvanceMs(1);
     const size_t opens_before = pipes_.opens().size();
+    const uint64_t poll_start = clock_.NowMs();
     EXPECT_EQ(State(), c.state);
     EXPECT_EQ(UserProxyBack(), c.proxy_restored);
     if (c.error != win::kServiceNotActive) {
-      EXPECT_EQ(pipes_.opens().size(), opens_before + 1);
-      EXPECT_EQ(pipes_.opens().back().second, kTunPipeWaitMs);
+      // A missing pipe is looked for again through the pipe wait; anything else ends the look.
+      const size_t looks =
+          c.error == win::kFileNotFound ? kTunPipeWaitMs / kTunPipeAbsentPauseMs + 1 : 1;
+      ASSERT_EQ(pipes_.opens().size(), opens_before + looks);
+      EXPECT_EQ(pipes_.opens()[opens_before].second, kTunPipeWaitMs);
     }
-    // The next query within 2 s asks nothing and changes nothing.
+    // The next query within 2 s of the poll's start asks nothing and changes nothing.
     const size_t opens_after = pipes_.opens().size();
-    clock_.AdvanceMs(kTunStatusPollIntervalMs - 1);
+    clock_.SetNowMs(poll_start + kTunStatusPollIntervalMs - 1);
     EXPECT_EQ(State(), c.state);
     EXPECT_EQ(pipes_.opens().size(), opens_after);
 

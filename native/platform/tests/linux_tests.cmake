@@ -23,7 +23,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 target_link_libraries(platform_https_client_contract_test PRIVATE PkgConfig::CPP_HTTPLIB)
 
-# --- service registry, service host, pipe server, secure folders ---
+# --- service registry, service host, pipe server, the Linux secure folder ---
 add_executable(service_test_helper service_test_helper.cpp)
 target_link_libraries(service_test_helper PRIVATE ferrowyn_platform ferrowyn_common)
 
@@ -35,7 +35,7 @@ target_compile_definitions(platform_service_registry_contract_test PRIVATE
 add_dependencies(platform_service_registry_contract_test service_test_helper)
 
 ferrowyn_add_test(platform_secure_dir_linux_test LABEL unit
-  SOURCES secure_dir_linux_test.cpp
+  SOURCES secure_dir_linux_test.cpp secure_dir_probe_linux.cpp
   LIBS ferrowyn_platform ferrowyn_test_support)
 
 ferrowyn_add_test(platform_named_objects_tests LABEL unit

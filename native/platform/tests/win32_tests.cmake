@@ -16,6 +16,8 @@ ferrowyn_add_test(platform_process_win32_test LABEL integration
   LIBS ferrowyn_platform ferrowyn_test_support)
 ferrowyn_use_process_test_helper(platform_process_win32_test)
 
+target_link_libraries(platform_secure_dir_contract_test PRIVATE advapi32)
+
 # The HTTPS client test's server runs on the host for the whole run (no TLS server library is
 # built for Windows here); the test finds its port and certificate through Wine's Z: drive.
 find_program(FERROWYN_HOST_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "native/platform/secure_dir.h"
+#include "native/platform/win32/scoped_handle_win32.h"
 #include "native/platform/win32/security_descriptor_win32.h"
 #include "native/platform/win32/wide_string_win32.h"
 
@@ -16,11 +17,22 @@ namespace {
 // nothing inherited from the parent.
 constexpr wchar_t kFolderSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
-bool OwnedBySystemOrAdministrators(const std::wstring& path) {
+// The item itself, never what a junction or link points to, opened to read its owner and replace
+// its DACL. Every check and the reset go through this one handle, so the item checked is the
+// item changed even if the path is swapped meanwhile.
+ScopedHandle OpenItem(const std::wstring& path) {
+  return ScopedHandle(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
+}
+
+bool OwnedBySystemOrAdministrators(HANDLE item) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (GetSecurityInfo(item, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   const bool trusted = owner != nullptr && (IsWellKnownSid(owner, WinLocalSystemSid) ||
@@ -31,15 +43,20 @@ bool OwnedBySystemOrAdministrators(const std::wstring& path) {
 
 // The checks of an existing item, then its DACL replaced by the protected one.
 OsStatus CheckAndReset(const std::wstring& path, const SecurityDescriptor& security) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return OsStatus::Fail(GetLastError());
+  const ScopedHandle item = OpenItem(path);
+  if (!item) return OsStatus::Fail(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(item.get(), &info)) return OsStatus::Fail(GetLastError());
   // A junction or link could point the system's files anywhere.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !OwnedBySystemOrAdministrators(path)) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      !OwnedBySystemOrAdministrators(item.get())) {
     return OsStatus::Fail(win::kAccessDenied);
   }
-  if (!SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                        security.get())) {
+  // What SetFileSecurityW does, on the handle already checked.
+  if (!SetKernelObjectSecurity(item.get(),
+                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                               security.get())) {
     return OsStatus::Fail(GetLastError());
   }
   return OsStatus::Ok();
@@ -48,6 +65,7 @@ OsStatus CheckAndReset(const std::wstring& path, const SecurityDescriptor& secur
 class Win32SecureDir final : public SecureDir {
  public:
   OsStatus CreateOrSecure(const std::string& path) override {
+    if (path.empty()) return OsStatus::Fail(win::kPathNotFound);
     SecurityDescriptor security(kFolderSddl);
     if (security.get() == nullptr) return OsStatus::Fail(GetLastError());
     const std::wstring wide = Widen(path);
@@ -59,15 +77,12 @@ class Win32SecureDir final : public SecureDir {
   }
 
   OsStatus SecureExisting(const std::string& path) override {
+    if (path.empty()) return OsStatus::Fail(win::kPathNotFound);
     SecurityDescriptor security(kFolderSddl);
     if (security.get() == nullptr) return OsStatus::Fail(GetLastError());
-    const std::wstring wide = Widen(path);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      const DWORD error = GetLastError();
-      return OsStatus::Fail(error == ERROR_PATH_NOT_FOUND ? win::kFileNotFound : error);
-    }
-    return CheckAndReset(wide, security);
+    const OsStatus secured = CheckAndReset(Widen(path), security);
+    // A missing parent means the folder is missing too.
+    return secured.error() == win::kPathNotFound ? OsStatus::Fail(win::kFileNotFound) : secured;
   }
 };
 

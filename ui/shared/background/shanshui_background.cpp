@@ -6,6 +6,7 @@
 
 #include "ui/core/animation/curves.h"
 #include "ui/core/animation/ticker.h"
+#include "ui/shared/background/shanshui_still_builder.h"
 
 namespace ferrowyn::ui {
 
@@ -15,7 +16,8 @@ ShanshuiBackground::ShanshuiBackground(Ticker& ticker, bool active, QWidget* par
       _active(active),
       _reveal(ticker, kRevealDuration, kFadeDuration),
       _clarity(_reveal, curves::easeOutCubic, curves::easeInCubic),
-      _life(ticker, kLifeLoop) {
+      _life(ticker, kLifeLoop),
+      _appear(ticker, kAppearDuration) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
@@ -25,13 +27,68 @@ ShanshuiBackground::ShanshuiBackground(Ticker& ticker, bool active, QWidget* par
   connect(&_life, &AnimationController::valueChanged, this, &ShanshuiBackground::_onValues);
   connect(&_reveal, &AnimationController::runEnded, this, &ShanshuiBackground::_onRevealEnded);
   connect(&_ticker, &Ticker::gatesChanged, this, &ShanshuiBackground::_syncMotion);
+  _appear.setValue(1.0);
+  connect(&_appear, &AnimationController::valueChanged, this, [this] { update(); });
   _syncMotion();
 }
+
+ShanshuiBackground::~ShanshuiBackground() = default;
 
 void ShanshuiBackground::setActive(bool active) {
   if (active == _active) return;
   _active = active;
+  if (_builder) _requestPictures();
   _syncMotion();
+}
+
+void ShanshuiBackground::buildAhead(QSize expected, qreal devicePixelRatio) {
+  if (!_builder) {
+    _builder = std::make_unique<ShanshuiStillBuilder>();
+    connect(_builder.get(), &ShanshuiStillBuilder::built, this, &ShanshuiBackground::_onBuilt);
+    _painter.setBuildsPictures(false);
+  }
+  _builder->build(expected, devicePixelRatio, _active || _shownClarity > 0);
+}
+
+bool ShanshuiBackground::isLandscapeShown() const {
+  if (!_builder) return true;
+  return _painter.hasPicture(size(), devicePixelRatioF(), false) && _appear.value() >= 1.0;
+}
+
+void ShanshuiBackground::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (_builder) _requestPictures();
+}
+
+void ShanshuiBackground::_requestPictures() {
+  // The clear picture as well once the landscape is or has been on its way to clear.
+  _builder->build(size(), devicePixelRatioF(), _active || _shownClarity > 0);
+}
+
+bool ShanshuiBackground::_takeBuiltPictures() {
+  const qreal dpr = devicePixelRatioF();
+  if (_builder->size() != size() || _builder->devicePixelRatio() != dpr) return false;
+  bool taken = false;
+  for (const bool clear : {false, true}) {
+    const QImage& picture = clear ? _builder->clear() : _builder->pale();
+    if (!picture.isNull() && !_painter.hasPicture(size(), dpr, clear)) {
+      _painter.adopt(size(), dpr, clear, picture);
+      taken = true;
+    }
+  }
+  return taken;
+}
+
+void ShanshuiBackground::_onBuilt() {
+  const bool hadLandscape = _painter.hasPicture(size(), devicePixelRatioF(), false);
+  if (!_takeBuiltPictures()) return;
+  if (!hadLandscape && _paperShown && _ticker.isResumed() && _ticker.tickerModeEnabled() &&
+      !_ticker.animationsDisabled()) {
+    // The paper has been on screen: the landscape comes up over it instead of popping in.
+    _appear.setValue(0.0);
+    _appear.forward();
+  }
+  update();
 }
 
 void ShanshuiBackground::_syncMotion() {
@@ -79,8 +136,22 @@ void ShanshuiBackground::_onValues() {
 
 void ShanshuiBackground::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  for (const QRect& area : event->region())
-    _painter.paint(painter, size(), devicePixelRatioF(), _shownClarity, _shownPhase, area);
+  const qreal dpr = devicePixelRatioF();
+  if (_builder) {
+    // Pictures that arrived before the view had its size are taken up now.
+    _takeBuiltPictures();
+    _paperShown = !_painter.hasPicture(size(), dpr, false);
+    if (_paperShown) _appear.setValue(1.0);  // a fade cut short by a new size ends
+  }
+  const double appear = _appear.value();
+  for (const QRect& area : event->region()) {
+    if (appear < 1.0) {
+      ShanshuiPainter::paintPaper(painter, size(), area);
+      painter.setOpacity(appear);
+    }
+    _painter.paint(painter, size(), dpr, _shownClarity, _shownPhase, area);
+    painter.setOpacity(1.0);
+  }
 }
 
 }  // namespace ferrowyn::ui

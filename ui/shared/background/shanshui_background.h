@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "ui/core/animation/animation_controller.h"
 #include "ui/core/animation/curved_value.h"
@@ -8,6 +9,7 @@
 
 namespace ferrowyn::ui {
 
+class ShanshuiStillBuilder;
 class Ticker;
 
 // The ink landscape behind the pages. Still and pale while inactive; while `active` (the home
@@ -25,8 +27,19 @@ class ShanshuiBackground : public QWidget {
   static constexpr std::chrono::milliseconds kRevealDuration{1500};
   static constexpr std::chrono::milliseconds kFadeDuration{900};
   static constexpr std::chrono::milliseconds kLifeLoop{12000};
+  // How long a landscape built ahead takes to come up over its paper.
+  static constexpr std::chrono::milliseconds kAppearDuration{240};
 
   explicit ShanshuiBackground(Ticker& ticker, bool active = false, QWidget* parent = nullptr);
+  ~ShanshuiBackground() override;
+
+  // From now on the still pictures are built on a worker thread, never in a paint: until they
+  // are there for the present size the bare paper shows, then the landscape comes up over it in
+  // kAppearDuration (at once where it was never shown without it, or with animations off).
+  // Starts building for `expected`, the size the view is about to get, right away.
+  void buildAhead(QSize expected, qreal devicePixelRatio);
+  // Whether the whole landscape (not only its paper) shows at the present size.
+  bool isLandscapeShown() const;
 
   void setActive(bool active);
   bool isActive() const { return _active; }
@@ -39,8 +52,12 @@ class ShanshuiBackground : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void _requestPictures();
+  void _onBuilt();
+  bool _takeBuiltPictures();
   void _syncMotion();
   void _onRevealEnded();
   void _onValues();
@@ -51,6 +68,10 @@ class ShanshuiBackground : public QWidget {
   CurvedValue _clarity;
   AnimationController _life;
   ShanshuiPainter _painter;
+  // Only while built ahead.
+  std::unique_ptr<ShanshuiStillBuilder> _builder;
+  AnimationController _appear;
+  bool _paperShown = false;
   double _shownClarity = 0;
   double _shownPhase = 0;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/shared/background/shanshui_scene.h"
+#include "ui/shared/background/shanshui_still.h"
 #include "ui/shared/background/shanshui_wash.h"
 
 namespace ferrowyn::ui {
@@ -16,112 +17,46 @@ namespace {
 
 using namespace shanshui;
 
-// Lays the colour over the canvas (an opaque RGB32 picture) where the wash covers it.
-void lay(QImage& canvas, const Wash& wash, const QColor& color, double opacity) {
-  if (wash.coverage.isNull()) return;
-  const QRect target =
-      QRect(wash.origin, wash.coverage.size()).intersected(canvas.rect());
-  const int strength = std::clamp(static_cast<int>(std::lround(opacity * 256)), 0, 256);
-  const int red = color.red();
-  const int green = color.green();
-  const int blue = color.blue();
-  for (int y = target.top(); y <= target.bottom(); ++y) {
-    const uchar* cover = wash.coverage.constScanLine(y - wash.origin.y()) - wash.origin.x();
-    auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
-    for (int x = target.left(); x <= target.right(); ++x) {
-      const int a = (cover[x] * strength) >> 8;
-      if (a == 0) continue;
-      const QRgb under = row[x];
-      const int r = qRed(under) + (((red - qRed(under)) * a) / 255);
-      const int g = qGreen(under) + (((green - qGreen(under)) * a) / 255);
-      const int b = qBlue(under) + (((blue - qBlue(under)) * a) / 255);
-      row[x] = qRgb(r, g, b);
-    }
-  }
-}
-
 }  // namespace
 
 // The washes that do not depend on the clarity, shared by both pictures.
-struct ShanshuiPainter::Washes {
-  Wash mist;
-  Wash trees;
-  Wash reflection;
-};
-
-namespace {
-
-QImage stillLayers(QSize size, qreal dpr, double c, const Wash& mist, const Wash& treeWash,
-                   const Wash& reflection) {
-  const QSize canvas = (QSizeF(size) * dpr).toSize();
-  const QSizeF logical(size);
-  const double h = logical.height();
-  QImage picture(canvas, QImage::Format_RGB32);
-  const auto sky = skyColors(c);
-  {
-    QPainter painter(&picture);
-    painter.scale(dpr, dpr);
-    QLinearGradient gradient(0, 0, 0, h);
-    gradient.setColorAt(0, sky[0]);
-    gradient.setColorAt(0.5, sky[1]);
-    gradient.setColorAt(1, sky[2]);
-    painter.fillRect(QRectF(QPointF(0, 0), logical), gradient);
-  }
-
-  lay(picture,
-      washOf(ridgePath(farRidgePoints(), logical, kRidgeBase), canvas, dpr, mix(7, 1.8, c), 0,
-             0.16 * h),
-      farRidgeColor(c), mix(0.34, 0.6, c));
-  lay(picture,
-      washOf(ridgePath(nearRidgePoints(), logical, kRidgeBase), canvas, dpr, mix(2.5, 0.5, c), 0,
-             0.2 * h),
-      nearRidgeColor(c), mix(0.5, 0.82, c));
-  lay(picture,
-      washOf(ridgePath(nearRidgePoints(), logical), canvas, dpr, mix(0.6, 0, c), mix(1.1, 1.7, c)),
-      inkColor(), mix(0.34, 0.8, c));
-  if (c > 0.001) {
-    lay(picture, washOf(ridgeTexture(logical), canvas, dpr, 0, 1), inkColor(), 0.22 * c);
-  }
-  lay(picture, mist, mistColor(), mix(0.62, 0.16, c));
-  {
-    QPainter painter(&picture);
-    painter.scale(dpr, dpr);
-    QLinearGradient water(0, 0.46 * h, 0, 0.72 * h);
-    QColor clear = sky[2];
-    clear.setAlpha(0);
-    water.setColorAt(0, clear);
-    water.setColorAt(1, sky[2]);
-    painter.fillRect(QRectF(0, 0.46 * h, logical.width(), 0.54 * h), water);
-  }
-  lay(picture,
-      washOf(ridgePath(shorePoints(), logical, kShoreBase), canvas, dpr, mix(1.4, 0.6, c), 0,
-             0.13 * h),
-      inkColor(), mix(0.46, 0.74, c));
-  lay(picture, treeWash, inkColor(), 0.72);
-  lay(picture, reflection, inkColor(), mix(0.1, 0.18, c));
-  picture.setDevicePixelRatio(dpr);
-  return picture;
-}
-
-}  // namespace
+struct ShanshuiPainter::Washes : StillWashes {};
 
 ShanshuiPainter::ShanshuiPainter() = default;
 ShanshuiPainter::~ShanshuiPainter() = default;
 
 void ShanshuiPainter::prepare(QSize size, qreal devicePixelRatio) {
   _useSize(size, devicePixelRatio);
-  if (!_washes) return;
+  if (_size.isEmpty()) return;
   _picture(false);
   _picture(true);
 }
 
 const QImage& ShanshuiPainter::_picture(bool clear) {
   QImage& picture = clear ? _clear : _still;
-  if (picture.isNull() && _washes) {
-    picture = stillLayers(_size, _devicePixelRatio, clear ? 1 : 0, _washes->mist, _washes->trees,
-                          _washes->reflection);
+  if (picture.isNull() && _buildsPictures && !_size.isEmpty()) {
+    if (!_washes) _washes = std::make_unique<Washes>(Washes{stillWashes(_size, _devicePixelRatio)});
+    picture = stillPicture(_size, _devicePixelRatio, clear ? 1 : 0, *_washes);
   }
   return picture;
+}
+
+void ShanshuiPainter::setBuildsPictures(bool builds) { _buildsPictures = builds; }
+
+void ShanshuiPainter::adopt(QSize size, qreal devicePixelRatio, bool clear, const QImage& picture) {
+  _useSize(size, devicePixelRatio);
+  if (_size.isEmpty()) return;
+  (clear ? _clear : _still) = picture;
+}
+
+bool ShanshuiPainter::hasPicture(QSize size, qreal devicePixelRatio, bool clear) const {
+  return size == _size && devicePixelRatio == _devicePixelRatio &&
+         !(clear ? _clear : _still).isNull();
+}
+
+void ShanshuiPainter::paintPaper(QPainter& painter, QSize size, const QRect& area) {
+  painter.fillRect(area.intersected(QRect(QPoint(0, 0), size)),
+                   skyGradient(size.height(), 0));
 }
 
 void ShanshuiPainter::_useSize(QSize size, qreal devicePixelRatio) {
@@ -131,13 +66,13 @@ void ShanshuiPainter::_useSize(QSize size, qreal devicePixelRatio) {
   _still = _clear = QImage();
   _washes.reset();
   _birds.clear();
-  if (size.isEmpty()) return;
-  const QSize canvas = (QSizeF(size) * devicePixelRatio).toSize();
-  const QSizeF logical(size);
-  _washes = std::make_unique<Washes>();
-  _washes->mist = mistWash(logical, canvas, devicePixelRatio, 22);
-  _washes->trees = washOf(trees(logical), canvas, devicePixelRatio, 0.6);
-  _washes->reflection = washOf(shoreReflection(logical), canvas, devicePixelRatio, 6);
+  for (Sprite& sprite : _waterLines) sprite = Sprite();
+}
+
+void ShanshuiPainter::_makeWaterLines() {
+  if (!_waterLines[0].image.isNull() || _size.isEmpty()) return;
+  const qreal devicePixelRatio = _devicePixelRatio;
+  const QSizeF logical(_size);
 
   for (int i = 0; i < kWaterLineCount; ++i) {
     // Each line is one brush stroke: it comes in and goes out thin instead of being ruled.
@@ -214,6 +149,7 @@ const ShanshuiPainter::Sprite& ShanshuiPainter::_birdSprite(int bird, double hal
 
 void ShanshuiPainter::_drawBirds(QPainter& painter, double c, double p) {
   const double dpr = _devicePixelRatio;
+  const double opacity = painter.opacity();
   for (const Bird& bird : birds(QSizeF(_size), c, p)) {
     // The centre rounded to half device pixels: the whole part places the picture, the half
     // picks the picture drawn half a pixel over.
@@ -222,15 +158,18 @@ void ShanshuiPainter::_drawBirds(QPainter& painter, double c, double p) {
     const Sprite& sprite = _birdSprite(bird.index, bird.halfSpan, liftStep(bird.lift),
                                        static_cast<int>(halvesX & 1), static_cast<int>(halvesY & 1));
     const QPoint at(static_cast<int>(halvesX >> 1), static_cast<int>(halvesY >> 1));
-    painter.setOpacity(bird.opacity);
+    painter.setOpacity(opacity * bird.opacity);
     painter.drawImage(QPointF(at + sprite.offset) / dpr, sprite.image);
   }
-  painter.setOpacity(1);
+  painter.setOpacity(opacity);
 }
 
 void ShanshuiPainter::_drawWaterLines(QPainter& painter, double c, double p) {
+  // Made at the first frame that shows them, not while only the paper shows.
+  _makeWaterLines();
   const double dpr = _devicePixelRatio;
-  painter.setOpacity(waterLineOpacity(c));
+  const double opacity = painter.opacity();
+  painter.setOpacity(opacity * waterLineOpacity(c));
   for (int i = 0; i < kWaterLineCount; ++i) {
     const QPointF start = waterLineStart(i, QSizeF(_size), c, p);
     const Sprite& sprite = _waterLines[static_cast<size_t>(i)];
@@ -238,13 +177,13 @@ void ShanshuiPainter::_drawWaterLines(QPainter& painter, double c, double p) {
                     static_cast<int>(std::lround(start.y() * dpr)));
     painter.drawImage(QPointF(at + sprite.offset) / dpr, sprite.image);
   }
-  painter.setOpacity(1);
+  painter.setOpacity(opacity);
 }
 
 void ShanshuiPainter::paint(QPainter& painter, QSize size, qreal devicePixelRatio, double c,
                             double p, const QRect& area) {
   _useSize(size, devicePixelRatio);
-  if (!_washes) return;
+  if (_size.isEmpty()) return;
   c = std::clamp(c, 0.0, 1.0);
   const QRect target = area.intersected(QRect(QPoint(0, 0), size));
   if (target.isEmpty()) return;
@@ -254,11 +193,23 @@ void ShanshuiPainter::paint(QPainter& painter, QSize size, qreal devicePixelRati
 
   painter.save();
   painter.setClipRect(target, Qt::IntersectClip);
-  if (c < 1) painter.drawImage(target, _picture(false), source);
-  if (c > 0) {
-    painter.setOpacity(c);
-    painter.drawImage(target, _picture(true), source);
+  // Everything is laid at the opacity the caller set (a landscape fading in over its paper).
+  const double opacity = painter.opacity();
+  const QImage& clear = c > 0 ? _picture(true) : _clear;
+  const bool usesPale = c < 1 || clear.isNull();
+  const QImage& pale = usesPale ? _picture(false) : _still;
+  if (usesPale && pale.isNull()) {
+    // Not built yet: the bare paper, and nothing on it until the landscape is there.
     painter.setOpacity(1);
+    paintPaper(painter, size, target);
+    painter.restore();
+    return;
+  }
+  if (usesPale) painter.drawImage(target, pale, source);
+  if (c > 0 && !clear.isNull()) {
+    painter.setOpacity(opacity * c);
+    painter.drawImage(target, clear, source);
+    painter.setOpacity(opacity);
   }
 
   const QSizeF logical(size);

@@ -13,7 +13,7 @@ class QPainter;
 
 namespace ferrowyn::ui {
 
-// Paints the ink landscape at clarity c and life phase p. What does not move (sky, ridges, mist,
+// Paints the ink landscape at clarity c and life phase p, at the painter's opacity. What does not move (sky, ridges, mist,
 // water, shore, trees, reflection) is painted and blurred once per canvas size into two cached
 // pictures, the pale one (c = 0) and the clear one (c = 1); a frame shows the pale picture with
 // the clear one over it at opacity c, then draws what moves: birds and water lines, as small
@@ -37,6 +37,16 @@ class ShanshuiPainter {
 
   // Builds both cached pictures for the size now (paint() would build them on first use).
   void prepare(QSize size, qreal devicePixelRatio);
+
+  // Off, paint() never builds a still picture itself: it shows the ones handed in with adopt()
+  // and, while the pale one is missing, only the bare paper. On by default.
+  void setBuildsPictures(bool builds);
+  // Takes a still picture built elsewhere (ShanshuiStillBuilder) for the canvas of this size and
+  // pixel ratio; pictures of another canvas are dropped.
+  void adopt(QSize size, qreal devicePixelRatio, bool clear, const QImage& picture);
+  bool hasPicture(QSize size, qreal devicePixelRatio, bool clear) const;
+  // The bare paper under the landscape (its sky when still), over `area` of a canvas of `size`.
+  static void paintPaper(QPainter& painter, QSize size, const QRect& area);
   // Where two frames of the same clarity can differ: around the birds and the water lines.
   static QRegion movingArea(QSize size);
 
@@ -49,6 +59,7 @@ class ShanshuiPainter {
   };
   struct Washes;
   void _useSize(QSize size, qreal devicePixelRatio);
+  void _makeWaterLines();
   const QImage& _picture(bool clear);
   void _drawBirds(QPainter& painter, double c, double p);
   void _drawWaterLines(QPainter& painter, double c, double p);
@@ -61,6 +72,7 @@ class ShanshuiPainter {
   std::unordered_map<int, Sprite> _birds;
   QSize _size;
   qreal _devicePixelRatio = 0;
+  bool _buildsPictures = true;
 };
 
 }  // namespace ferrowyn::ui

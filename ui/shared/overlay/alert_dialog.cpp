@@ -51,8 +51,6 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setFocusPolicy(Qt::NoFocus);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QColor handle = appColors().onSurfaceVariant;
-  handle.setAlphaF(0.35f);
   _scroll->setStyleSheet(
       QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
                      "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
@@ -61,7 +59,7 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
                      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
                      " { background: none; }")
-          .arg(handle.name(QColor::HexArgb)));
+          .arg(cssColor(withAlpha(appColors().onSurfaceVariant, 0.35))));
   _scroll->setVisible(!message.isEmpty());
   _column->addWidget(_scroll, 1);
   _column->addSpacing(24);
@@ -90,6 +88,20 @@ void AlertDialog::setContent(QWidget* content) {
   _message = nullptr;
   _scroll->setWidget(content);
   _scroll->setVisible(content != nullptr);
+}
+
+void AlertDialog::setTitle(const QString& title) {
+  _title->setText(title);
+  setAccessibleName(title);
+  // The layer places the card again for its new height.
+  updateGeometry();
+}
+
+void AlertDialog::setMessage(const QString& message) {
+  if (_message == nullptr) return;  // the text was replaced by other content
+  _message->setText(message);
+  _scroll->setVisible(!message.isEmpty());
+  updateGeometry();
 }
 
 int AlertDialog::heightForWidth(int width) const {

@@ -31,6 +31,9 @@ class AlertDialog : public OverlayDialog {
   QPushButton* addDismissButton(const QString& text, ButtonVariant variant = ButtonVariant::text);
   // Puts the widget in place of the text, scrolled when it is taller than the window allows.
   void setContent(QWidget* content);
+  // For a dialog that follows a language switch while it is open; the title is also its name.
+  void setTitle(const QString& title);
+  void setMessage(const QString& message);
 
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }

@@ -150,6 +150,16 @@ void OverlayLayer::_place(OverlayDialog* dialog) {
   dialog->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
+bool OverlayLayer::event(QEvent* event) {
+  // A dialog whose size may have changed (a new text) asks to be placed again.
+  if (event->type() == QEvent::LayoutRequest) {
+    for (const Entry& entry : _entries) {
+      if (entry.dialog) _place(entry.dialog);
+    }
+  }
+  return QWidget::event(event);
+}
+
 bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());

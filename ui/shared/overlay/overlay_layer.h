@@ -36,6 +36,7 @@ class OverlayLayer : public QWidget {
   OverlayDialog* topDialog() const;
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -29,8 +29,6 @@ std::unique_ptr<Clock> ownClockUnless(Clock* clock) {
   return clock != nullptr ? nullptr : std::make_unique<SystemClock>();
 }
 
-QString css(const QColor& color) { return color.name(QColor::HexArgb); }
-
 }  // namespace
 
 SnackBarHost* SnackBarHost::find(const QWidget* widget) {
@@ -59,7 +57,7 @@ SnackBarHost::SnackBarHost(QWidget* window, Clock* clock)
   _message->setTextFormat(Qt::PlainText);
   _message->setWordWrap(true);
   _message->setFont(textFont(TextRole::bodyMedium));
-  _message->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.onInverseSurface)));
+  _message->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.onInverseSurface)));
   _message->setMinimumHeight(24);
   row->addWidget(_message, 1);
 
@@ -69,7 +67,7 @@ SnackBarHost::SnackBarHost(QWidget* window, Clock* clock)
       QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                      " border-radius: 18px; padding: 0 12px; min-height: 36px; }"
                      "QPushButton:hover { background: %2; }")
-          .arg(css(c.inversePrimary), css(QColor(255, 255, 255, 24))));
+          .arg(cssColor(c.inversePrimary), cssColor(QColor(255, 255, 255, 24))));
   connect(_actionButton, &QPushButton::clicked, this, [this] {
     if (!_current) return;
     const auto onAction = _current->onAction;
@@ -85,7 +83,7 @@ SnackBarHost::SnackBarHost(QWidget* window, Clock* clock)
       QStringLiteral("QToolButton { color: %1; background: transparent; border: none;"
                      " border-radius: 18px; min-width: 36px; min-height: 36px; }"
                      "QToolButton:hover { background: %2; }")
-          .arg(css(c.onInverseSurface), css(QColor(255, 255, 255, 24))));
+          .arg(cssColor(c.onInverseSurface), cssColor(QColor(255, 255, 255, 24))));
   connect(_closeButton, &QToolButton::clicked, this, [this] { _close(SnackBarClosedReason::dismiss); });
   row->addWidget(_closeButton, 0, Qt::AlignVCenter);
 

@@ -17,11 +17,6 @@ constexpr int kTextInset = 14;
 constexpr int kArrowBox = 28;
 constexpr char32_t kArrowDropDown = 0xE5C5;
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
-
 }  // namespace
 
 CaptureModeDropDown::CaptureModeDropDown(QWidget* parent) : QComboBox(parent) {

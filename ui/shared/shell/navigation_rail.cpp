@@ -16,11 +16,6 @@ constexpr int kItemHeight = 52;
 constexpr int kIndicatorInset = 12;
 constexpr int kIconSize = 22;
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
-
 }  // namespace
 
 NavigationRailItem::NavigationRailItem(char32_t icon, QWidget* parent)

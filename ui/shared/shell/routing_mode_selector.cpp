@@ -14,11 +14,6 @@ namespace {
 constexpr int kHeight = 36;
 constexpr MihomoRoutingMode kModes[] = {MihomoRoutingMode::smart, MihomoRoutingMode::global};
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
-
 }  // namespace
 
 SelectorSegment::SelectorSegment(Side side, QWidget* parent) : QAbstractButton(parent), _side(side) {

@@ -16,13 +16,6 @@ namespace {
 
 constexpr const char* kIconFontFile = "MaterialIcons-Regular.ttf";
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
-
-QString css(const QColor& color) { return color.name(QColor::HexArgb); }
-
 }  // namespace
 
 bool loadAppFonts(const QString& assetsFolder) {
@@ -81,32 +74,32 @@ void applyAppFont(QApplication&) { QApplication::setFont(textFont(TextRole::body
 void styleButton(QAbstractButton& button, ButtonVariant variant) {
   const ColorScheme& c = appColors();
   QString background = QStringLiteral("transparent");
-  QString foreground = css(c.primary);
+  QString foreground = cssColor(c.primary);
   QString border = QStringLiteral("2px solid transparent");
-  QString focusBorder = QStringLiteral("2px solid ") + css(c.secondary);
-  QString hover = css(withAlpha(c.primary, 0.08));
+  QString focusBorder = QStringLiteral("2px solid ") + cssColor(c.secondary);
+  QString hover = cssColor(withAlpha(c.primary, 0.08));
   int padding = 24;
   switch (variant) {
     case ButtonVariant::filled:
-      background = css(c.primary);
-      foreground = css(c.onPrimary);
-      hover = css(c.primary.lighter(112));
+      background = cssColor(c.primary);
+      foreground = cssColor(c.onPrimary);
+      hover = cssColor(c.primary.lighter(112));
       break;
     case ButtonVariant::tonal:
-      background = css(c.secondaryContainer);
-      foreground = css(c.onSecondaryContainer);
-      hover = css(c.secondaryContainer.darker(106));
+      background = cssColor(c.secondaryContainer);
+      foreground = cssColor(c.onSecondaryContainer);
+      hover = cssColor(c.secondaryContainer.darker(106));
       break;
     case ButtonVariant::outlined:
-      border = QStringLiteral("1px solid ") + css(c.outline);
-      focusBorder = QStringLiteral("1px solid ") + css(c.primary);
+      border = QStringLiteral("1px solid ") + cssColor(c.outline);
+      focusBorder = QStringLiteral("1px solid ") + cssColor(c.primary);
       break;
     case ButtonVariant::text:
       padding = 12;
       break;
     case ButtonVariant::icon:
-      foreground = css(c.onSurface);
-      hover = css(withAlpha(c.onSurface, 0.08));
+      foreground = cssColor(c.onSurface);
+      hover = cssColor(withAlpha(c.onSurface, 0.08));
       padding = 0;
       break;
   }
@@ -124,8 +117,8 @@ void styleButton(QAbstractButton& button, ButtonVariant variant) {
           .arg(background, foreground, border, QString::number(padding), hover, focusBorder,
                variant == ButtonVariant::text || variant == ButtonVariant::icon
                    ? QStringLiteral("transparent")
-                                              : css(withAlpha(c.onSurface, 0.12)),
-               css(withAlpha(c.onSurface, 0.38))));
+                   : cssColor(withAlpha(c.onSurface, 0.12)),
+               cssColor(withAlpha(c.onSurface, 0.38))));
 }
 
 }  // namespace ferrowyn::ui

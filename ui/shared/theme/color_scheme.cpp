@@ -58,4 +58,17 @@ const ColorScheme& appColors() {
   return scheme;
 }
 
+const InkColors& inkColors() {
+  static const InkColors colors{QColor(0x2F, 0x3E, 0x3A), QColor(0xB4, 0x68, 0x5C),
+                                QColor(0xA1, 0x4A, 0x2E)};
+  return colors;
+}
+
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(alpha));
+  return color;
+}
+
+QString cssColor(const QColor& color) { return color.name(QColor::HexArgb); }
+
 }  // namespace ferrowyn::ui

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRgb>
+#include <QString>
 
 namespace ferrowyn::ui {
 
@@ -27,5 +28,17 @@ struct ColorScheme {
 
 // The scheme of kSeedColor, computed once; it never changes while the application runs.
 const ColorScheme& appColors();
+
+// The ink-wash tones the pages share beside the scheme: the dark green-grey ink of headings and
+// text on paper, the cinnabar of seals and of what has lapsed, the rust of warnings.
+struct InkColors {
+  QColor ink, cinnabar, warning;
+};
+const InkColors& inkColors();
+
+// The colour with its alpha set to `alpha` (0 to 1).
+QColor withAlpha(QColor color, double alpha);
+// The colour as a style-sheet value, alpha included.
+QString cssColor(const QColor& color);
 
 }  // namespace ferrowyn::ui

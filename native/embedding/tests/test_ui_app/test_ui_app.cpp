@@ -170,5 +170,8 @@ extern "C" FERROWYN_UI_APP_EXPORT QWidget* FerrowynUiAppCreateRootWidget(const f
     }
   }
   if (!connect_map.empty()) script.connect_argument = EncodableValue(connect_map);
-  return new TestAppWidget(info->messenger, std::move(script));
+  auto* root = new TestAppWidget(info->messenger, std::move(script));
+  // What the runner said the root's size would be, for the tests to read back.
+  root->setProperty("expected_size", QSize(info->width, info->height));
+  return root;
 }

@@ -37,8 +37,6 @@ namespace ferrowyn::ui {
 namespace {
 
 const QColor kActive(0x5E, 0x9A, 0x7A);
-const QColor kInactive(0xB4, 0x68, 0x5C);
-const QColor kInk(0x2F, 0x3E, 0x3A);
 constexpr int kCardAlpha = 228;
 constexpr int kListWidth = 560;
 
@@ -90,7 +88,7 @@ class ElidedLabel : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setPen(kInk);
+    painter.setPen(inkColors().ink);
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(_text, Qt::ElideRight, width()));
   }
@@ -119,7 +117,7 @@ class MoonBadge : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor state = _active ? kActive : kInactive;
+    const QColor state = _active ? kActive : inkColors().cinnabar;
     const QRectF circle((width() - kDiameter) / 2.0, 0, kDiameter, kDiameter);
     QRadialGradient glow(circle.center(), kDiameter / 2.0);
     glow.setColorAt(0, QColor(0xF4, 0xF1, 0xE6));
@@ -128,7 +126,7 @@ class MoonBadge : public QWidget {
     painter.setPen(QPen(state.lighter(150), 2));
     painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
     painter.setFont(iconFont(44));
-    painter.setPen(kInk);
+    painter.setPen(inkColors().ink);
     painter.drawText(circle.adjusted(0, -8, 0, -8), Qt::AlignCenter, iconText(icons::sailing));
 
     const QFont font = _labelFont();
@@ -175,13 +173,15 @@ class MenuItem : public QAbstractButton {
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) painter.setOpacity(0.38);
     if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
-      painter.fillRect(rect(), QColor(0x2F, 0x3E, 0x3A, isDown() ? 24 : 12));
+      QColor wash = inkColors().ink;
+      wash.setAlpha(isDown() ? 24 : 12);
+      painter.fillRect(rect(), wash);
     }
     painter.setFont(iconFont(22));
     painter.setPen(_color);
     painter.drawText(QRect(18, 0, 28, height()), Qt::AlignCenter, iconText(_icon));
     painter.setFont(font());
-    painter.setPen(_color == kInactive ? kInactive : kInk);
+    painter.setPen(_color == inkColors().cinnabar ? inkColors().cinnabar : inkColors().ink);
     painter.drawText(QRect(58, 0, width() - 100, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
     painter.setFont(iconFont(22));
@@ -239,7 +239,7 @@ class MemberHeader : public Card {
 
   void showAccount(const QString& email, const std::optional<QDateTime>& expiresAt) {
     const auto info = account_rules::subscriptionInfo(expiresAt, QDateTime::currentDateTime());
-    const QColor state = info.active ? kActive : kInactive;
+    const QColor state = info.active ? kActive : inkColors().cinnabar;
     _badge->set(i18n::tr(info.active ? QStringLiteral("澜帆会员") : QStringLiteral("未订阅")),
                 info.active);
     _badge->setAccessibleName(_badge->label());
@@ -271,7 +271,7 @@ class LoginHeader : public Card {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 22);
     column->setSpacing(10);
-    _title = plainLabel(this, textFont(TextRole::headlineSmall), kInk);
+    _title = plainLabel(this, textFont(TextRole::headlineSmall), inkColors().ink);
     column->addWidget(_title);
     _subtitle = plainLabel(this, textFont(TextRole::bodyMedium), appColors().onSurfaceVariant);
     _subtitle->setWordWrap(true);
@@ -496,11 +496,11 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
     QColor color;
     std::function<void()> tap;
   } items[] = {
-      {icons::travelExplore, kInk, _actions.onChangeRegion},
-      {icons::ticket, kInk, _actions.onRedeem},
-      {icons::cardGiftcard, kInk, _actions.onReferrals},
-      {icons::devices, kInk, _actions.onDevices},
-      {icons::logout, kInactive, [this] { _confirmLogout(); }},
+      {icons::travelExplore, inkColors().ink, _actions.onChangeRegion},
+      {icons::ticket, inkColors().ink, _actions.onRedeem},
+      {icons::cardGiftcard, inkColors().ink, _actions.onReferrals},
+      {icons::devices, inkColors().ink, _actions.onDevices},
+      {icons::logout, inkColors().cinnabar, [this] { _confirmLogout(); }},
   };
   for (const auto& item : items) {
     if (!_menu.empty()) {

@@ -25,7 +25,6 @@ namespace ferrowyn::ui {
 namespace {
 
 constexpr int kCardPadding = 24;
-const QColor kInk(0x2F, 0x3E, 0x3A);
 
 }  // namespace
 
@@ -48,7 +47,7 @@ QWidget* AuthFormPage::_brandMark(QWidget* parent) {
   font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
   _brand->setFont(font);
   palette = _brand->palette();
-  palette.setColor(QPalette::WindowText, kInk);
+  palette.setColor(QPalette::WindowText, inkColors().ink);
   _brand->setPalette(palette);
   row->addWidget(_brand);
   return mark;

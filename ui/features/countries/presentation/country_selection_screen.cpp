@@ -35,7 +35,7 @@ QWidget* modeSegment(char32_t icon, QLabel*& text, bool chosen) {
   segment->setStyleSheet(
       chosen ? QStringLiteral("#chosenMode { background: %1; border: 1px solid %2;"
                               " border-radius: 10px; }")
-                   .arg(colors.surfaceContainerLowest.name(), colors.primary.name())
+                   .arg(cssColor(colors.surfaceContainerLowest), cssColor(colors.primary))
              : QStringLiteral("#otherMode { background: transparent; }"));
   auto* row = new QHBoxLayout(segment);
   row->setContentsMargins(12, 8, 12, 8);
@@ -88,7 +88,7 @@ CountrySelectionScreen::CountrySelectionScreen(CountriesRepository& countries, T
   strip->setAttribute(Qt::WA_StyledBackground);
   strip->setStyleSheet(QStringLiteral("#modeStrip { background: rgba(255,255,255,205);"
                                       " border: 1px solid %1; border-radius: 12px; }")
-                           .arg(appColors().outlineVariant.name()));
+                           .arg(cssColor(appColors().outlineVariant)));
   auto* stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(4, 4, 4, 4);
   stripRow->setSpacing(4);

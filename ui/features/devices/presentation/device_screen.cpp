@@ -19,6 +19,7 @@
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/badge_label.h"
 #include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
 #include "ui/shared/widgets/see_through_scroll_area.h"
@@ -29,39 +30,12 @@ namespace {
 
 constexpr int kListWidth = 620;
 constexpr int kShortIdLength = 8;
-const QColor kInk(0x2F, 0x3E, 0x3A);
-const QColor kWarning(0xA1, 0x4A, 0x2E);
 
 QLabel* makeLabel(const QString& text, TextRole role, QColor color, QWidget* parent) {
   QLabel* label = textLabel(text, role, color, parent);
   label->setWordWrap(true);
   return label;
 }
-
-// "当前设备" as a small tinted badge.
-class CurrentBadge : public QLabel {
- public:
-  CurrentBadge(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setTextFormat(Qt::PlainText);
-    setFont(textFont(TextRole::labelMedium));
-    setContentsMargins(8, 2, 8, 2);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, appColors().onPrimaryContainer);
-    setPalette(palette);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(appColors().primaryContainer);
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    painter.end();
-    QLabel::paintEvent(event);
-  }
-};
 
 }  // namespace
 
@@ -95,7 +69,7 @@ DeviceScreen::DeviceScreen(LoadDevices loadDevices, OnRemove onRemove, std::func
   column->addWidget(_listHolder);
   _progress = new ProgressRing(ticker, 32, holder);
   column->addWidget(_progress, 0, Qt::AlignHCenter);
-  _errorLabel = makeLabel(QString(), TextRole::bodyMedium, kWarning, holder);
+  _errorLabel = makeLabel(QString(), TextRole::bodyMedium, inkColors().warning, holder);
   _errorLabel->setAlignment(Qt::AlignHCenter);
   column->addWidget(_errorLabel);
   _reload = new QPushButton(holder);
@@ -232,7 +206,7 @@ void DeviceScreen::_rebuildList() {
   summary->column()->addWidget(
       makeLabel(i18n::tr(QStringLiteral("已绑定 {0} / {1} 台"),
                          {QVariant::fromValue(count), QVariant::fromValue(snapshot.maxDevices)}),
-                TextRole::headlineSmall, kInk, summary));
+                TextRole::headlineSmall, inkColors().ink, summary));
   summary->column()->addWidget(makeLabel(
       count > snapshot.maxDevices
           ? i18n::tr(
@@ -240,8 +214,8 @@ void DeviceScreen::_rebuildList() {
           : i18n::tr(
                 QStringLiteral("设备名额用满后，新设备仍可登录查看账户，需先移除旧设备才能连接 "
                                "VPN。卸载重装可能产生新的设备标识。")),
-      TextRole::bodyMedium, count > snapshot.maxDevices ? kWarning : appColors().onSurfaceVariant,
-      summary));
+      TextRole::bodyMedium,
+      count > snapshot.maxDevices ? inkColors().warning : appColors().onSurfaceVariant, summary));
   const bool anyCurrent = std::any_of(snapshot.devices.begin(), snapshot.devices.end(),
                                       [](const BoundDevice& d) { return d.isCurrent; });
   if (!anyCurrent) {
@@ -267,9 +241,12 @@ void DeviceScreen::_rebuildList() {
     card->column()->addLayout(sides);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    titleRow->addWidget(makeLabel(device.deviceName, TextRole::titleMedium, kInk, card), 0);
+    titleRow->addWidget(makeLabel(device.deviceName, TextRole::titleMedium, inkColors().ink, card),
+                        0);
     if (device.isCurrent) {
-      titleRow->addWidget(new CurrentBadge(i18n::tr(QStringLiteral("当前设备")), card));
+      titleRow->addWidget(new BadgeLabel(
+          i18n::tr(QStringLiteral("当前设备")),
+          BadgeLabel::tinted(appColors().primaryContainer, appColors().onPrimaryContainer), card));
     }
     titleRow->addStretch(1);
     details->addLayout(titleRow);
@@ -284,7 +261,7 @@ void DeviceScreen::_rebuildList() {
                   TextRole::bodySmall, detail, card));
     if (device.removalPending) {
       details->addWidget(makeLabel(i18n::tr(QStringLiteral("移除未完成，仍占用名额")),
-                                   TextRole::bodySmall, kWarning, card));
+                                   TextRole::bodySmall, inkColors().warning, card));
     }
     auto* remove = new QPushButton(device.removalPending ? i18n::tr(QStringLiteral("重试移除"))
                                                          : i18n::tr(QStringLiteral("移除")),

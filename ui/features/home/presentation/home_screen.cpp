@@ -41,10 +41,11 @@ HomeScreen::HomeScreen(CountriesRepository& countries, Ticker& ticker, Clock& cl
   _hint->setAlignment(Qt::AlignCenter);
   _hint->setAttribute(Qt::WA_StyledBackground);
   const ColorScheme& colors = appColors();
-  _hint->setStyleSheet(QStringLiteral("#nextRegionHint { background: rgba(255,255,255,170);"
-                                      " color: %1; border: 1px solid %2; border-radius: 14px;"
-                                      " padding: 5px 14px; }")
-                           .arg(colors.onSurfaceVariant.name(), colors.outlineVariant.name()));
+  _hint->setStyleSheet(
+      QStringLiteral("#nextRegionHint { background: rgba(255,255,255,170);"
+                     " color: %1; border: 1px solid %2; border-radius: 14px;"
+                     " padding: 5px 14px; }")
+          .arg(cssColor(colors.onSurfaceVariant), cssColor(colors.outlineVariant)));
   auto* hintRow = new QHBoxLayout;
   hintRow->setContentsMargins(24, 4, 24, 0);
   hintRow->addStretch();

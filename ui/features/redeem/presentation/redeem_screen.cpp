@@ -26,7 +26,6 @@ namespace ferrowyn::ui {
 namespace {
 
 constexpr int kPanelWidth = 520;
-const QColor kInk(0x2F, 0x3E, 0x3A);
 
 // The page's rounded, translucent card.
 class InkPanel : public QWidget {
@@ -59,7 +58,7 @@ QLabel* addPanelTitle(InkPanel* panel, char32_t icon, QColor color) {
   font.setWeight(QFont::Bold);
   title->setFont(font);
   palette = title->palette();
-  palette.setColor(QPalette::WindowText, kInk);
+  palette.setColor(QPalette::WindowText, inkColors().ink);
   title->setPalette(palette);
   row->addWidget(title, 1);
   panel->column()->addLayout(row);

@@ -24,6 +24,7 @@
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/badge_label.h"
 #include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
 #include "ui/shared/widgets/pull_to_refresh_area.h"
@@ -33,7 +34,15 @@ namespace ferrowyn::ui {
 namespace {
 
 constexpr int kCardWidth = 620;
-const QColor kInk(0x2F, 0x3E, 0x3A);
+
+// One counter: a larger chip on the secondary tint.
+BadgeLabel::Style counterStyle() {
+  BadgeLabel::Style style = BadgeLabel::tinted(appColors().secondaryContainer, inkColors().ink);
+  style.role = TextRole::labelLarge;
+  style.padding = {14, 8, 14, 8};
+  style.radius = 12;
+  return style;
+}
 
 QLabel* makeLabel(const QString& text, TextRole role, QColor color, QWidget* parent) {
   QLabel* label = textLabel(text, role, color, parent);
@@ -53,30 +62,6 @@ QString statusText(const QString& status) {
   if (status == QLatin1String("no_plan")) return i18n::tr(QStringLiteral("无可延长的套餐"));
   return status;
 }
-
-// One counter: a small rounded chip.
-class Counter : public QLabel {
- public:
-  Counter(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setTextFormat(Qt::PlainText);
-    setFont(textFont(TextRole::labelLarge));
-    setContentsMargins(14, 8, 14, 8);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, kInk);
-    setPalette(palette);
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(appColors().secondaryContainer);
-    painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    painter.end();
-    QLabel::paintEvent(event);
-  }
-};
 
 }  // namespace
 
@@ -102,7 +87,7 @@ ReferralScreen::ReferralScreen(LoadSummary loadSummary, std::function<void()> on
   _errorPanel = new QWidget(_body);
   auto* errorLayout = new QVBoxLayout(_errorPanel);
   errorLayout->addStretch(1);
-  _errorLabel = makeLabel(QString(), TextRole::bodyLarge, kInk, _errorPanel);
+  _errorLabel = makeLabel(QString(), TextRole::bodyLarge, inkColors().ink, _errorPanel);
   _errorLabel->setAlignment(Qt::AlignCenter);
   errorLayout->addWidget(_errorLabel);
   _retry = new QPushButton(_errorPanel);
@@ -199,8 +184,8 @@ void ReferralScreen::_buildSummary(const ReferralSummary& summary) {
   QVBoxLayout* column = card->column();
   column->setSpacing(10);
 
-  column->addWidget(
-      makeLabel(i18n::tr(QStringLiteral("邀好友，同启程")), TextRole::headlineSmall, kInk, card));
+  column->addWidget(makeLabel(i18n::tr(QStringLiteral("邀好友，同启程")), TextRole::headlineSmall,
+                              inkColors().ink, card));
   column->addWidget(makeLabel(
       i18n::tr(
           QStringLiteral("好友填写邀请码并完成注册后，你获赠 {0} 天，好友额外获赠 {1} 天。"),
@@ -241,12 +226,12 @@ void ReferralScreen::_buildSummary(const ReferralSummary& summary) {
         i18n::tr(QStringLiteral("已达标 {0} 人"), {count(summary.qualified)}),
         i18n::tr(QStringLiteral("已奖励 {0} 人"), {count(summary.rewarded)}),
         i18n::tr(QStringLiteral("累计获赠 {0} 天"), {count(summary.totalDays)})}) {
-    wrap->addWidget(new Counter(text, counters));
+    wrap->addWidget(new BadgeLabel(text, counterStyle(), counters));
   }
   column->addWidget(counters);
   column->addWidget(makeLabel(i18n::tr(QStringLiteral("本月邀请奖励 {0} / {1} 天"),
                                        {count(summary.monthlyDays), count(summary.monthlyLimit)}),
-                              TextRole::titleMedium, kInk, card));
+                              TextRole::titleMedium, inkColors().ink, card));
   column->addWidget(
       makeLabel(i18n::tr(QStringLiteral(
                     "按北京时间自然月计算。超出上限的邀请不补发，好友奖励不受邀请人上限影响。仅一级"
@@ -256,7 +241,7 @@ void ReferralScreen::_buildSummary(const ReferralSummary& summary) {
 
   column->addSpacing(6);
   column->addWidget(makeLabel(i18n::tr(QStringLiteral("奖励明细（最近 100 条）")),
-                              TextRole::titleMedium, kInk, card));
+                              TextRole::titleMedium, inkColors().ink, card));
   _rewardRows = 0;
   if (summary.rewards.isEmpty()) {
     column->addWidget(makeLabel(i18n::tr(QStringLiteral("暂无奖励记录")), TextRole::bodyMedium,
@@ -268,7 +253,7 @@ void ReferralScreen::_buildSummary(const ReferralSummary& summary) {
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(appColors().outlineVariant.name()));
+        QStringLiteral("background: %1; border: none;").arg(cssColor(appColors().outlineVariant)));
     column->addWidget(divider);
     auto* record = new QVBoxLayout();
     record->setSpacing(2);
@@ -276,7 +261,7 @@ void ReferralScreen::_buildSummary(const ReferralSummary& summary) {
                                             : i18n::tr(QStringLiteral("受邀首付"));
     record->addWidget(
         makeLabel(i18n::tr(QStringLiteral("{0} · {1}"), {role, statusText(reward.status)}),
-                  TextRole::bodyLarge, kInk, card));
+                  TextRole::bodyLarge, inkColors().ink, card));
     const QString days =
         reward.days >= 1 ? i18n::tr(QStringLiteral("+{0} 天 · "), {count(reward.days)}) : QString();
     record->addWidget(

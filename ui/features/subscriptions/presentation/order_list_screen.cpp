@@ -28,7 +28,6 @@ namespace ferrowyn::ui {
 namespace {
 
 constexpr int kListWidth = 560;
-const QColor kInk(0x2F, 0x3E, 0x3A);
 
 QLabel* makeLabel(const QString& text, TextRole role, QColor color, QWidget* parent) {
   QLabel* label = textLabel(text, role, color, parent);
@@ -50,7 +49,7 @@ class OrderRow : public QPushButton {
     row->setContentsMargins(20, 10, 12, 10);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(makeLabel(order.planName, TextRole::titleMedium, kInk, this));
+    texts->addWidget(makeLabel(order.planName, TextRole::titleMedium, inkColors().ink, this));
     texts->addWidget(makeLabel(subtitle, TextRole::bodyMedium, appColors().onSurfaceVariant, this));
     row->addLayout(texts, 1);
     auto* chevron = makeLabel(iconText(icons::chevronRight), TextRole::labelLarge,

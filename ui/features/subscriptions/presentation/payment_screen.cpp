@@ -31,8 +31,6 @@ namespace {
 constexpr std::chrono::seconds kTickInterval{1};
 constexpr int kPollEveryTicks = 5;
 constexpr int kCardWidth = 520;
-const QColor kInk(0x2F, 0x3E, 0x3A);
-const QColor kWarning(0xA1, 0x4A, 0x2E);
 
 QLabel* makeLabel(TextRole role, QColor color, QWidget* parent, bool centred = true) {
   QLabel* label = textLabel(QString(), role, color, parent);
@@ -52,7 +50,9 @@ PaymentScreen::PaymentScreen(PaymentOrder order, RefreshOrder refreshOrder, OnPa
       _onPaid(std::move(onPaid)),
       _language(language),
       _lifecycle(lifecycle),
-      _clock(clock) {
+      _clock(clock),
+      // A page opened in the background waits for the return to the foreground.
+      _isForeground(lifecycle.isResumed()) {
   if (ticker != nullptr) addLandscapeBackdrop(*this, *ticker);
 
   auto* page = new QVBoxLayout(this);
@@ -73,12 +73,12 @@ PaymentScreen::PaymentScreen(PaymentOrder order, RefreshOrder refreshOrder, OnPa
   QVBoxLayout* column = card->column();
   column->setSpacing(8);
 
-  _planName = makeLabel(TextRole::headlineSmall, kInk, card);
+  _planName = makeLabel(TextRole::headlineSmall, inkColors().ink, card);
   _network = makeLabel(TextRole::bodyMedium, appColors().onSurfaceVariant, card);
-  _testnetWarning = makeLabel(TextRole::bodyMedium, kWarning, card);
-  _addressPending = makeLabel(TextRole::bodyMedium, kWarning, card);
+  _testnetWarning = makeLabel(TextRole::bodyMedium, inkColors().warning, card);
+  _addressPending = makeLabel(TextRole::bodyMedium, inkColors().warning, card);
   _confirming = makeLabel(TextRole::bodyMedium, appColors().primary, card);
-  _amount = makeLabel(TextRole::displaySmall, kInk, card);
+  _amount = makeLabel(TextRole::displaySmall, inkColors().ink, card);
   _received = makeLabel(TextRole::bodyMedium, appColors().onSurfaceVariant, card);
   _status = makeLabel(TextRole::titleMedium, appColors().primary, card);
   for (QLabel* label : {_planName, _network, _testnetWarning, _addressPending, _confirming}) {
@@ -95,7 +95,7 @@ PaymentScreen::PaymentScreen(PaymentOrder order, RefreshOrder refreshOrder, OnPa
   pay->setSpacing(8);
   _qr = new QrCodeView(_payBlock);
   pay->addWidget(_qr, 0, Qt::AlignHCenter);
-  _address = makeLabel(TextRole::bodyLarge, kInk, _payBlock);
+  _address = makeLabel(TextRole::bodyLarge, inkColors().ink, _payBlock);
   _address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   _address->setWordWrap(true);
   pay->addWidget(_address);

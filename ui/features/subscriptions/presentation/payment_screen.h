@@ -68,7 +68,7 @@ class PaymentScreen : public QWidget {
   // The timer whose callback is running; a timer must not be destroyed inside its own callback.
   std::unique_ptr<ClockTimer> _firedTimer;
   int _ticks = 0;
-  bool _isForeground = true;
+  bool _isForeground;
   bool _isPolling = false;
   bool _paidNotified = false;
   // A translation key.

@@ -20,6 +20,7 @@
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/badge_label.h"
 #include "ui/shared/widgets/progress_ring.h"
 #include "ui/shared/widgets/text_label.h"
 
@@ -27,36 +28,10 @@ namespace ferrowyn::ui {
 namespace {
 
 constexpr int kContentWidth = 560;
-const QColor kInk(0x2F, 0x3E, 0x3A);
-const QColor kSealRed(0xB4, 0x68, 0x5C);
 
 QLabel* label(const QString& text, TextRole role, QColor color, QWidget* parent) {
   return textLabel(text, role, color, parent);
 }
-
-// A small framed seal with the bonus text.
-class BonusSeal : public QLabel {
- public:
-  BonusSeal(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setTextFormat(Qt::PlainText);
-    setFont(textFont(TextRole::labelMedium));
-    setContentsMargins(8, 2, 8, 2);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, kSealRed);
-    setPalette(palette);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kSealRed, 1.2));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 3, 3);
-    painter.end();
-    QLabel::paintEvent(event);
-  }
-};
 
 // One plan: the whole card is one button to pointer, keyboard and accessibility alike.
 class PlanCard : public QPushButton {
@@ -80,11 +55,13 @@ class PlanCard : public QPushButton {
     row->setContentsMargins(22, 16, 20, 16);
     auto* left = new QVBoxLayout();
     left->setSpacing(4);
-    left->addWidget(label(shownTitle, TextRole::titleLarge, kInk, this));
+    left->addWidget(label(shownTitle, TextRole::titleLarge, inkColors().ink, this));
     left->addWidget(label(poem, TextRole::bodyMedium, appColors().onSurfaceVariant, this));
     if (const auto bonus = plan_card_texts::bonusLabel(plan)) {
       left->addSpacing(4);
-      left->addWidget(new BonusSeal(i18n::tr(*bonus), this), 0, Qt::AlignLeft);
+      left->addWidget(
+          new BadgeLabel(i18n::tr(*bonus), BadgeLabel::sealed(inkColors().cinnabar), this), 0,
+          Qt::AlignLeft);
     }
     left->addStretch(1);
     row->addLayout(left, 1);
@@ -100,8 +77,10 @@ class PlanCard : public QPushButton {
     right->addStretch(1);
     auto* hint = new QHBoxLayout();
     hint->addStretch(1);
-    hint->addWidget(label(i18n::tr(QStringLiteral("登舟")), TextRole::labelLarge, kInk, this));
-    auto* chevron = label(iconText(icons::chevronRight), TextRole::labelLarge, kInk, this);
+    hint->addWidget(
+        label(i18n::tr(QStringLiteral("登舟")), TextRole::labelLarge, inkColors().ink, this));
+    auto* chevron =
+        label(iconText(icons::chevronRight), TextRole::labelLarge, inkColors().ink, this);
     chevron->setFont(iconFont(20));
     hint->addWidget(chevron);
     right->addLayout(hint);
@@ -161,7 +140,7 @@ SubscriptionScreen::SubscriptionScreen(SubscriptionRepository& repository, OnSub
   _errorPanel = new QWidget(_body);
   auto* errorLayout = new QVBoxLayout(_errorPanel);
   errorLayout->addStretch(1);
-  _errorLabel = label(QString(), TextRole::bodyLarge, kInk, _errorPanel);
+  _errorLabel = label(QString(), TextRole::bodyLarge, inkColors().ink, _errorPanel);
   _errorLabel->setAlignment(Qt::AlignCenter);
   _errorLabel->setWordWrap(true);
   errorLayout->addWidget(_errorLabel);
@@ -265,7 +244,8 @@ QWidget* SubscriptionScreen::_planList(const QList<SubscriptionPlan>& plans) {
   auto* column = new QVBoxLayout();
   column->setSpacing(14);
   column->setContentsMargins(0, 8, 0, 24);
-  auto* heading = label(i18n::tr(QStringLiteral("择期而行")), TextRole::headlineSmall, kInk, content);
+  auto* heading = label(i18n::tr(QStringLiteral("择期而行")), TextRole::headlineSmall,
+                        inkColors().ink, content);
   heading->setAlignment(Qt::AlignHCenter);
   column->addWidget(heading);
   auto* line = label(i18n::tr(QStringLiteral("选一程山水，澜帆随你远行。")), TextRole::bodyMedium,

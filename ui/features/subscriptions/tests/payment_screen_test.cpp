@@ -141,6 +141,22 @@ TEST_F(PaymentScreenTest, PollsEveryFifthForegroundTickAndAtOnceOnResume) {
   EXPECT_EQ(refreshCalls, 3);
 }
 
+TEST_F(PaymentScreenTest, APageOpenedInTheBackgroundWaitsForTheForeground) {
+  lifecycle.setResumed(false);
+  auto page = open(makeOrder("pending", 1800 + 3));
+  tick(10);
+  EXPECT_EQ(refreshCalls, 0) << "no poll before the app comes to the foreground";
+  EXPECT_EQ(page->foregroundTicks(), 0);
+  EXPECT_TRUE(shownTexts(*page).contains("剩余支付时间 30:00")) << "the countdown stands still";
+  lifecycle.setResumed(true);
+  drainEvents();
+  EXPECT_EQ(refreshCalls, 1) << "the resume polls at once";
+  tick(4);
+  EXPECT_EQ(refreshCalls, 1);
+  tick(1);
+  EXPECT_EQ(refreshCalls, 2);
+}
+
 TEST_F(PaymentScreenTest, TheCountdownMovesOnlyInTheForeground) {
   auto page = open(makeOrder("pending", 1800 + 3));
   EXPECT_EQ(page->statusText(), "剩余支付时间 30:00");

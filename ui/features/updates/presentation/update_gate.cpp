@@ -90,7 +90,7 @@ QCoro::Task<void> UpdateGate::_offer(AppRelease release) {
   _dialogOpen = true;
   std::optional<bool> answer;
   try {
-    answer = co_await showDialog<bool>(_navigator, makeUpdateDialog(release));
+    answer = co_await showDialog<bool>(_navigator, new UpdateDialog(release, _settings.language));
   } catch (...) {
     // The navigator went away with the dialog; nothing was answered.
     if (self) _dialogOpen = false;

@@ -171,6 +171,37 @@ TEST_F(UpdateGateTest, ADialogClosedOutsideItsButtonsComesBackWithoutANewFetch) 
   EXPECT_FALSE(store.contains(UpdateController::kDismissalKey)) << "no answer, no dismissal";
 }
 
+TEST_F(UpdateGateTest, TheOpenDialogFollowsALanguageSwitch) {
+  make();
+  AlertDialog* open = dialog();
+  ASSERT_NE(open, nullptr);
+  renderer->setLanguage(QStringLiteral("en"));
+  drainEvents();
+  ASSERT_EQ(dialog(), open) << "the same dialog stays open";
+  EXPECT_EQ(open->accessibleName(), QStringLiteral("New version 1.1.0 available"));
+  const auto texts = open->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](QLabel* label) {
+    return label->text() == QStringLiteral("New version 1.1.0 available");
+  }));
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](QLabel* label) {
+    return label->text() ==
+           QStringLiteral("A new version of Ferrowyn is available. Download it from the official "
+                          "website.\n\n更快的连接。\n\nFixes.");
+  })) << "the notes stay as the website wrote them";
+  for (const QString& name : {QStringLiteral("Later"), QStringLiteral("Download from website")}) {
+    QPushButton* b = button(open, name);
+    ASSERT_NE(b, nullptr) << name.toStdString();
+    EXPECT_EQ(b->accessibleName(), name);
+  }
+  EXPECT_EQ(button(open, QStringLiteral("稍后")), nullptr);
+  EXPECT_EQ(open->height(), open->heightForWidth(open->width())) << "placed for its new texts";
+  renderer->save(*window, {1280, 720}, QStringLiteral("update-dialog-switched"));
+
+  answer(QStringLiteral("Download from website"));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QStringLiteral("https://ferrowyn.example/en#download"));
+}
+
 TEST_F(UpdateGateTest, LaterPutsTheVersionOffButAManualCheckOffersItAgain) {
   make();
   answer(QStringLiteral("稍后"));

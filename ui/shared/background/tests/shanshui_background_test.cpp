@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QThreadPool>
 #include <cmath>
 
 #include "ui/core/animation/curves.h"
+#include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/shared/background/shanshui_painter.h"
 #include "ui/shared/testing/page_renderer.h"
@@ -182,6 +185,79 @@ TEST_F(ShanshuiBackgroundTest, AnAliveFrameRepaintsOnlyWhereBirdsAndWaterMove) {
   frame();
   EXPECT_EQ(counter.paints, 2);
   EXPECT_EQ(counter.lastRegion, QRegion(background.rect()));
+}
+
+QImage shot(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+QImage paperOf(QSize size) {
+  QImage paper(size, QImage::Format_RGB32);
+  QPainter painter(&paper);
+  ShanshuiPainter::paintPaper(painter, size, QRect(QPoint(0, 0), size));
+  return paper;
+}
+
+QImage landscapeOf(testing::TickerRig& rig, QSize size) {
+  ShanshuiBackground itself(rig.ticker);
+  itself.resize(size);
+  return shot(itself);
+}
+
+// Lets the worker finish and its pictures arrive.
+void letPicturesArrive() {
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  testing::drainEvents();
+}
+
+TEST_F(ShanshuiBackgroundTest, BuiltAheadThePaperShowsUntilTheLandscapeComesUpOverIt) {
+  const QSize size(640, 360);
+  ShanshuiBackground background(rig.ticker);
+  background.buildAhead(size, 1);
+  background.resize(size);
+  EXPECT_EQ(shot(background), paperOf(size)) << "nothing but the paper yet";
+  EXPECT_FALSE(background.isLandscapeShown());
+
+  letPicturesArrive();
+  EXPECT_EQ(shot(background), paperOf(size)) << "it comes up from the paper";
+  frame(ShanshuiBackground::kAppearDuration / 2);
+  const QImage halfway = shot(background);
+  EXPECT_NE(halfway, paperOf(size));
+  EXPECT_NE(halfway, landscapeOf(rig, size));
+  rig.frames->runFor(ShanshuiBackground::kAppearDuration);
+  EXPECT_TRUE(background.isLandscapeShown());
+  EXPECT_EQ(shot(background), landscapeOf(rig, size)) << "the same landscape in the end";
+  EXPECT_FALSE(ticking());
+
+  // A new size: the paper again, never the picture of the old size stretched or cut.
+  const QSize larger(800, 450);
+  background.resize(larger);
+  EXPECT_EQ(shot(background), paperOf(larger));
+  letPicturesArrive();
+  rig.frames->runFor(ShanshuiBackground::kAppearDuration);
+  EXPECT_EQ(shot(background), landscapeOf(rig, larger));
+}
+
+TEST_F(ShanshuiBackgroundTest, BuiltAheadALandscapeReadyBeforeItsFirstPaintShowsAtOnce) {
+  // Also with animations off: nothing to wait for, nothing fades.
+  for (const bool animationsOff : {false, true}) {
+    rig.motion.setAnimationsDisabled(animationsOff);
+    const QSize size(640, 360);
+    ShanshuiBackground background(rig.ticker, animationsOff);
+    background.buildAhead(size, 1);
+    letPicturesArrive();
+    background.resize(size);
+    if (animationsOff) {
+      ShanshuiBackground clear(rig.ticker, true);
+      clear.resize(size);
+      EXPECT_EQ(shot(background), shot(clear)) << "the clear one, built ahead";
+    } else {
+      EXPECT_EQ(shot(background), landscapeOf(rig, size));
+    }
+    EXPECT_TRUE(background.isLandscapeShown());
+    EXPECT_FALSE(ticking());
+    // Going away with a build for another size in flight.
+    background.resize(1280, 720);
+    background.grab();
+  }
 }
 
 // The pale still landscape and the alive one, for review.

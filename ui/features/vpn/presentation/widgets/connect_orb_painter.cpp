@@ -31,8 +31,10 @@ const QColor kDeckWash(0xC9, 0xDC, 0xCE);
 const QColor kWaterWash(0x9F, 0xC4, 0xBC);
 const QColor kWaterDeep(0x3F, 0x6E, 0x66);
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(std::clamp(alpha, 0.0, 1.0) * color.alphaF());
+// The colour with its opacity scaled by `opacity`: a translucent colour stays as faint relative
+// to itself.
+QColor faded(QColor color, double opacity) {
+  color.setAlphaF(std::clamp(opacity, 0.0, 1.0) * color.alphaF());
   return color;
 }
 
@@ -71,7 +73,7 @@ QPen strokePen(const QPainter& painter, const QColor& color, double width,
   const QTransform& t = painter.worldTransform();
   const double deviceWidth = width * std::sqrt(std::abs(t.determinant()));
   if (deviceWidth <= 1.3) {
-    QPen hairline(withAlpha(color, std::min(deviceWidth, 1.0)), 1);
+    QPen hairline(faded(color, std::min(deviceWidth, 1.0)), 1);
     hairline.setCosmetic(true);
     hairline.setCapStyle(cap);
     return hairline;
@@ -115,8 +117,8 @@ bool ConnectOrbPainter::shouldRepaint(const ConnectOrbPainter& previous) const {
 
 void ConnectOrbPainter::paintGlow(QPainter& painter, QColor tint, double radius) {
   QRadialGradient glow(QPointF(kCentreX, kCentreY), radius);
-  glow.setColorAt(0, withAlpha(tint, 0.18));
-  glow.setColorAt(1, withAlpha(tint, 0));
+  glow.setColorAt(0, faded(tint, 0.18));
+  glow.setColorAt(1, faded(tint, 0));
   painter.setPen(Qt::NoPen);
   painter.setBrush(glow);
   painter.drawEllipse(square(radius));
@@ -135,14 +137,14 @@ void ConnectOrbPainter::paintFace(QPainter& painter, QColor tint) {
   painter.setBrush(paper);
   painter.drawEllipse(face);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(strokePen(painter, withAlpha(tint, 0.15), 1));
+  painter.setPen(strokePen(painter, faded(tint, 0.15), 1));
   painter.drawEllipse(face);
 }
 
 // The light on the rim, at the upper left where no water or boat ever reaches.
 void ConnectOrbPainter::paintHighlight(QPainter& painter) {
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(strokePen(painter, withAlpha(Qt::white, 0.55), 1.4));
+  painter.setPen(strokePen(painter, faded(Qt::white, 0.55), 1.4));
   strokeArc(painter, kFaceRadius - 2, -0.94 * kPi, 0.4 * kPi);
 }
 
@@ -177,11 +179,11 @@ void ConnectOrbPainter::paint(QPainter& painter, QSizeF size, ConnectOrbLayers* 
   if (_connected) {
     for (int i = 0; i < 3; ++i) {
       const double phase = std::fmod(i / 3.0 + t / 3.2, 1.0);
-      painter.setPen(strokePen(painter, withAlpha(_tint, (1 - phase) * 0.28), 1));
+      painter.setPen(strokePen(painter, faded(_tint, (1 - phase) * 0.28), 1));
       painter.drawEllipse(square(80 + 54 * phase));
     }
   }
-  painter.setPen(strokePen(painter, withAlpha(_tint, 0.2 + 0.12 * breathing), 0.8));
+  painter.setPen(strokePen(painter, faded(_tint, 0.2 + 0.12 * breathing), 0.8));
   painter.drawEllipse(square(kRingRadius));
 
   if (layers) {
@@ -191,7 +193,7 @@ void ConnectOrbPainter::paint(QPainter& painter, QSizeF size, ConnectOrbLayers* 
   }
 
   if (_busy) {
-    painter.setPen(strokePen(painter, withAlpha(_tint, 0.75), 1.7, Qt::RoundCap));
+    painter.setPen(strokePen(painter, faded(_tint, 0.75), 1.7, Qt::RoundCap));
     strokeArc(painter, kRingRadius, 1.25 * kPi * t, 0.62);
   }
 
@@ -218,19 +220,19 @@ void ConnectOrbPainter::_paintWater(QPainter& painter) const {
 
   // Back water, a softer swell behind with its own shimmer.
   painter.setPen(Qt::NoPen);
-  painter.setBrush(withAlpha(wash, 0.34));
+  painter.setBrush(faded(wash, 0.34));
   painter.drawPath(closedToBottom(
       surface(heights, w - 4, 0.5, [t](int i) { return 0.7 * std::sin(0.14 * i + 0.9 * t); })));
 
   // Front water.
   const QPainterPath front = surface(heights, w, 1, [](int) { return 0.0; });
   QLinearGradient body(QPointF(kWaterLeft, w), QPointF(kWaterLeft + kWaterWidth, kWaterBottom));
-  body.setColorAt(0, withAlpha(wash, 0.9));
-  body.setColorAt(1, withAlpha(deep, 0.92));
+  body.setColorAt(0, faded(wash, 0.9));
+  body.setColorAt(1, faded(deep, 0.92));
   painter.setBrush(body);
   painter.drawPath(closedToBottom(front));
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(strokePen(painter, withAlpha(deep, 0.85), 1.25));
+  painter.setPen(strokePen(painter, faded(deep, 0.85), 1.25));
   painter.drawPath(front);
 
   // The boat's reflection, mirrored and flattened on the water.
@@ -249,13 +251,13 @@ void ConnectOrbPainter::_paintWater(QPainter& painter) const {
   painter.restore();
 
   // Foam along the surface, and the wake trailing behind the boat.
-  painter.setPen(strokePen(painter, withAlpha(Qt::white, 0.6), 1));
+  painter.setPen(strokePen(painter, faded(Qt::white, 0.6), 1));
   painter.drawPath(surface(heights, w + 2, 0.72, [](int) { return 0.0; }));
   for (int k = 0; k < 4; ++k) {
     const QPointF start(123 + 4 * k + 2 * std::sin(0.8 * t + k), w + 8 + 7 * k);
     QPainterPath wake(start);
     wake.quadTo(start + QPointF(18 - 3 * k, std::sin(t + k)), start + QPointF(34 - 7 * k, 0));
-    painter.setPen(strokePen(painter, withAlpha(Qt::white, 0.42 - 0.07 * k), 1, Qt::RoundCap));
+    painter.setPen(strokePen(painter, faded(Qt::white, 0.42 - 0.07 * k), 1, Qt::RoundCap));
     painter.drawPath(wake);
   }
 }
@@ -263,19 +265,19 @@ void ConnectOrbPainter::_paintWater(QPainter& painter) const {
 // The ink boat in its own coordinates: waterline at y = 0, y growing downwards.
 void ConnectOrbPainter::_paintBoat(QPainter& painter, double opacity) const {
   painter.setPen(Qt::NoPen);
-  painter.setBrush(withAlpha(kHullInk, opacity));
+  painter.setBrush(faded(kHullInk, opacity));
   const QPointF hull[] = {{-27, -13}, {27, -13}, {14, -1}, {-13, -1}};
   painter.drawPolygon(hull, 4);
-  painter.setBrush(withAlpha(kMainsailInk, opacity));
+  painter.setBrush(faded(kMainsailInk, opacity));
   const QPointF mainsail[] = {{2, -58}, {2, -17}, {-23, -17}};
   painter.drawPolygon(mainsail, 3);
-  painter.setBrush(withAlpha(kJibWash, opacity));
+  painter.setBrush(faded(kJibWash, opacity));
   const QPointF jib[] = {{7, -49}, {24, -17}, {7, -17}};
   painter.drawPolygon(jib, 3);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(strokePen(painter, withAlpha(kMastInk, opacity), 1.2));
+  painter.setPen(strokePen(painter, faded(kMastInk, opacity), 1.2));
   painter.drawLine(QPointF(2, -61), QPointF(2, -13));
-  painter.setPen(strokePen(painter, withAlpha(kDeckWash, opacity), 1));
+  painter.setPen(strokePen(painter, faded(kDeckWash, opacity), 1));
   painter.drawLine(QPointF(-22, -10), QPointF(22, -10));
 }
 

@@ -1,0 +1,118 @@
+#include "ui/shared/background/shanshui_still_builder.h"
+
+#include <QMetaObject>
+#include <QThreadPool>
+#include <mutex>
+
+#include "ui/shared/background/shanshui_still.h"
+
+namespace ferrowyn::ui {
+
+// One build, shared by the builder and its worker. The mutex guards the fields below it.
+struct ShanshuiStillBuilder::Job {
+  QSize size;
+  qreal devicePixelRatio = 0;
+  std::mutex mutex;
+  // Null once the builder has abandoned the job; held while a result is posted, so the builder
+  // cannot go in between.
+  ShanshuiStillBuilder* receiver = nullptr;
+  bool pale = false;
+  bool clear = false;
+  bool finished = false;
+};
+
+ShanshuiStillBuilder::ShanshuiStillBuilder(QObject* parent) : QObject(parent) {}
+
+ShanshuiStillBuilder::~ShanshuiStillBuilder() { _abandon(); }
+
+bool ShanshuiStillBuilder::isBuilding() const {
+  if (!_job) return false;
+  std::lock_guard lock(_job->mutex);
+  return !_job->finished;
+}
+
+void ShanshuiStillBuilder::build(QSize size, qreal devicePixelRatio, bool clear) {
+  if (size.isEmpty() || devicePixelRatio <= 0) return;
+  if (size == _size && devicePixelRatio == _devicePixelRatio) {
+    if (!clear || !_clear.isNull()) return;
+    if (_job) {
+      std::lock_guard lock(_job->mutex);
+      if (_job->clear) return;
+      if (!_job->finished) {
+        _job->clear = true;  // the worker goes on to it after the pale one
+        return;
+      }
+    }
+    _start(false, true);
+    return;
+  }
+  _abandon();
+  _size = size;
+  _devicePixelRatio = devicePixelRatio;
+  _pale = _clear = QImage();
+  _start(true, clear);
+}
+
+void ShanshuiStillBuilder::_start(bool withPale, bool withClear) {
+  _abandon();
+  auto job = std::make_shared<Job>();
+  job->size = _size;
+  job->devicePixelRatio = _devicePixelRatio;
+  job->receiver = this;
+  job->pale = withPale;
+  job->clear = withClear;
+  _job = job;
+  QThreadPool::globalInstance()->start([job] {
+    // Posts under the lock: the receiver is alive while it is held. A receiver destroyed before
+    // its queued call runs takes the call with it.
+    auto deliver = [&job](bool clear, const QImage& picture) {
+      std::lock_guard lock(job->mutex);
+      if (job->receiver == nullptr) return false;
+      ShanshuiStillBuilder* receiver = job->receiver;
+      QMetaObject::invokeMethod(
+          receiver, [receiver, job, clear, picture] { receiver->_accept(job, clear, picture); },
+          Qt::QueuedConnection);
+      return true;
+    };
+    auto wanted = [&job](bool clear) {
+      std::lock_guard lock(job->mutex);
+      const bool wants = job->receiver != nullptr && (clear ? job->clear : job->pale);
+      // Deciding to stop and finishing are one step, so a late ask for the clear picture
+      // either is seen here or starts a build of its own.
+      if (!wants && clear) job->finished = true;
+      return wants;
+    };
+    if (!wanted(false) && !wanted(true)) return;
+    const shanshui::StillWashes washes = shanshui::stillWashes(job->size, job->devicePixelRatio);
+    if (wanted(false)) {
+      if (!deliver(false, shanshui::stillPicture(job->size, job->devicePixelRatio, 0, washes))) {
+        std::lock_guard lock(job->mutex);
+        job->finished = true;
+        return;
+      }
+    }
+    if (wanted(true)) {
+      deliver(true, shanshui::stillPicture(job->size, job->devicePixelRatio, 1, washes));
+      std::lock_guard lock(job->mutex);
+      job->finished = true;
+    }
+  });
+}
+
+void ShanshuiStillBuilder::_abandon() {
+  if (!_job) return;
+  {
+    std::lock_guard lock(_job->mutex);
+    _job->receiver = nullptr;
+  }
+  _job.reset();
+}
+
+void ShanshuiStillBuilder::_accept(const std::shared_ptr<Job>& job, bool clear,
+                                   const QImage& picture) {
+  if (job != _job) return;  // for a canvas no longer wanted
+  (clear ? _clear : _pale) = picture;
+  emit built();
+}
+
+}  // namespace ferrowyn::ui
