@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "native/platform/durable_file.h"
 #include "native/platform/https_client.h"
 #include "native/platform/tests/free_loopback_port.h"
 #include "native/platform/tests/temp_folder.h"
+#include "native/platform/tests/test_https_server.h"
 #include "native/platform/tests/tunnel_proxy.h"
 
 namespace ferrowyn {
@@ -18,51 +15,9 @@ namespace {
 
 using testing::TunnelProxy;
 
-// An HTTPS server on 127.0.0.1 with a throw-away self-signed certificate for "localhost",
-// which also serves as the CA bundle.
 class HttpsClientContract : public ::testing::Test {
  protected:
-  void SetUp() override {
-    cert_ = (dir_ / "cert.pem");
-    const std::string key = (dir_ / "key.pem");
-    const std::string command =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-        " -subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" +
-        key + "' -out '" + cert_ + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    server_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key.c_str());
-    ASSERT_TRUE(server_->is_valid());
-    server_->Get("/generate_204", [this](const httplib::Request& request, httplib::Response& r) {
-      std::lock_guard lock(mutex_);
-      user_agent_ = request.get_header_value("User-Agent");
-      r.status = 204;
-    });
-    server_->Get("/ok", [](const httplib::Request&, httplib::Response& r) {
-      r.set_content(std::string(100000, 'x'), "text/plain");
-    });
-    server_->Get("/moved", [](const httplib::Request&, httplib::Response& r) {
-      r.set_redirect("https://localhost/generate_204");
-    });
-    server_->Get("/stall", [](const httplib::Request&, httplib::Response& r) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-      r.status = 204;
-    });
-    https_port_ = static_cast<uint16_t>(server_->bind_to_any_port("127.0.0.1"));
-    ASSERT_GT(https_port_, 0);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
-  void TearDown() override {
-    if (server_) {
-      server_->stop();
-    }
-    if (thread_.joinable()) {
-      thread_.join();
-    }
-  }
+  void SetUp() override { ASSERT_TRUE(server_.valid()); }
 
   HttpsProxyRequest Request(const std::string& path, uint16_t proxy_port) const {
     HttpsProxyRequest request;
@@ -71,36 +26,36 @@ class HttpsClientContract : public ::testing::Test {
     request.path = path;
     request.proxy_port = proxy_port;
     request.user_agent = "FerrowynExitProbe";
-    request.ca_bundle_path = cert_;
+    request.ca_bundle_path = server_.ca_bundle_path();
     return request;
   }
 
-  testing::TempFolder dir_;
-  std::string cert_;
-  std::unique_ptr<httplib::SSLServer> server_;
-  std::thread thread_;
-  uint16_t https_port_ = 0;
-  std::mutex mutex_;
-  std::string user_agent_;
+  testing::TestHttpsServer server_;
+  const uint16_t https_port_ = server_.port();
 };
 
 TEST_F(HttpsClientContract, ReturnsTheStatusThroughTheTunnel) {
   TunnelProxy proxy(https_port_, TunnelProxy::Mode::kTunnel);
-  auto no_content = SystemHttpsClient().HttpsGetViaProxy(Request("/generate_204", proxy.port()));
-  ASSERT_TRUE(no_content.ok()) << no_content.error();
-  EXPECT_EQ(*no_content, 204u);
-  {
-    std::lock_guard lock(mutex_);
-    EXPECT_EQ(user_agent_, "FerrowynExitProbe");
-  }
   // A body is not read, a redirect is not followed.
-  EXPECT_EQ(*SystemHttpsClient().HttpsGetViaProxy(Request("/ok", proxy.port())), 200u);
-  EXPECT_EQ(*SystemHttpsClient().HttpsGetViaProxy(Request("/moved", proxy.port())), 302u);
+  const struct {
+    const char* path;
+    uint32_t status;
+  } cases[] = {{"/generate_204", 204}, {"/ok", 200}, {"/moved", 302}};
+  for (const auto& c : cases) {
+    const OsResult<uint32_t> result =
+        SystemHttpsClient().HttpsGetViaProxy(Request(c.path, proxy.port()));
+    ASSERT_TRUE(result.ok()) << c.path << ": " << result.error();
+    EXPECT_EQ(*result, c.status) << c.path;
+  }
+  EXPECT_EQ(server_.LastUserAgent(), "FerrowynExitProbe");
 }
 
 TEST_F(HttpsClientContract, ProxyRefusingTheTunnelGivesItsStatus) {
   TunnelProxy proxy(https_port_, TunnelProxy::Mode::kRefuse502);
-  EXPECT_EQ(*SystemHttpsClient().HttpsGetViaProxy(Request("/generate_204", proxy.port())), 502u);
+  const OsResult<uint32_t> refused =
+      SystemHttpsClient().HttpsGetViaProxy(Request("/generate_204", proxy.port()));
+  ASSERT_TRUE(refused.ok()) << refused.error();
+  EXPECT_EQ(*refused, 502u);
 }
 
 TEST_F(HttpsClientContract, ClosedProxyPortCannotConnect) {
@@ -110,11 +65,46 @@ TEST_F(HttpsClientContract, ClosedProxyPortCannotConnect) {
   EXPECT_EQ(result.error(), win::kWinHttpCannotConnect);
 }
 
+// The client's own certificate checks: the request never reaches the server.
 TEST_F(HttpsClientContract, UntrustedCertificateIsASecureFailure) {
   TunnelProxy proxy(https_port_, TunnelProxy::Mode::kTunnel);
-  HttpsProxyRequest request = Request("/generate_204", proxy.port());
-  request.ca_bundle_path.clear();  // the system's roots do not know our certificate
-  EXPECT_EQ(SystemHttpsClient().HttpsGetViaProxy(request).error(), win::kWinHttpSecureFailure);
+  const struct {
+    const char* what;
+    const char* host;
+    bool with_bundle;
+  } cases[] = {
+      {"the system's roots, which do not know the certificate", "localhost", false},
+      {"the bundle's root, for a host the certificate does not name", "example.invalid", true},
+  };
+  for (const auto& c : cases) {
+    HttpsProxyRequest request = Request("/generate_204", proxy.port());
+    request.host = c.host;
+    if (!c.with_bundle) request.ca_bundle_path.clear();
+    EXPECT_EQ(SystemHttpsClient().HttpsGetViaProxy(request).error(), win::kWinHttpSecureFailure)
+        << c.what;
+  }
+  EXPECT_EQ(server_.LastUserAgent(), "");
+}
+
+TEST_F(HttpsClientContract, ABundleTrustsOnlyItsOwnRoots) {
+  testing::TempFolder dir;
+  const std::string no_certificate = dir / "empty.pem";
+  ASSERT_TRUE(SystemDurableFile().Write(no_certificate, "no certificate here\n"));
+  TunnelProxy proxy(https_port_, TunnelProxy::Mode::kTunnel);
+  const struct {
+    const char* what;
+    std::string bundle;
+  } cases[] = {
+      {"another authority's root", server_.other_ca_bundle_path()},
+      {"a bundle that does not exist", server_.ca_bundle_path() + ".missing"},
+      {"a file without a certificate", no_certificate},
+  };
+  for (const auto& c : cases) {
+    HttpsProxyRequest request = Request("/generate_204", proxy.port());
+    request.ca_bundle_path = c.bundle;
+    EXPECT_EQ(SystemHttpsClient().HttpsGetViaProxy(request).error(), win::kWinHttpSecureFailure)
+        << c.what;
+  }
 }
 
 TEST_F(HttpsClientContract, SilentProxyTimesOutAfterThePhaseLimit) {

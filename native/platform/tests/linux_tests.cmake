@@ -18,11 +18,10 @@ ferrowyn_add_test(platform_proc_net_tcp_test LABEL unit
   SOURCES proc_net_tcp_test.cpp
   LIBS ferrowyn_platform)
 
+# The HTTPS client test's server: cpp-httplib with OpenSSL.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-ferrowyn_add_test(platform_https_client_contract_test LABEL integration
-  SOURCES https_client_contract_test.cpp tunnel_proxy.cpp
-  LIBS ferrowyn_platform ferrowyn_test_support PkgConfig::CPP_HTTPLIB)
+target_link_libraries(platform_https_client_contract_test PRIVATE PkgConfig::CPP_HTTPLIB)
 
 # --- service registry, service host, pipe server, the Linux secure folder ---
 add_executable(service_test_helper service_test_helper.cpp)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "native/platform/linux/scoped_fd.h"
+#include "native/platform/tests/test_network.h"
 
 namespace ferrowyn::testing {
 
@@ -19,17 +19,19 @@ class TunnelProxy {
   TunnelProxy(const TunnelProxy&) = delete;
   TunnelProxy& operator=(const TunnelProxy&) = delete;
 
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return listener_.port(); }
 
  private:
   void Serve();
-  void Relay(int client, int server);
+  void Relay(const TestTcpSocket& client, const TestTcpSocket& server);
+  // Waits in short slices so that the destructor's stop is seen: the bits of WaitReadable,
+  // or -1 once stopping or when the wait fails.
+  int WaitUntilReadable(std::initializer_list<const TestTcpSocket*> sockets);
 
   uint16_t target_port_;
   Mode mode_;
-  ScopedFd listener_;
-  ScopedFd stop_;  // eventfd
-  uint16_t port_ = 0;
+  TestTcpSocket listener_;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 

@@ -3,6 +3,7 @@ target_sources(ferrowyn_platform PRIVATE
   win32/clock_win32.cpp
   win32/durable_file_win32.cpp
   win32/event_win32.cpp
+  win32/ca_bundle_win32.cpp
   win32/https_client_win32.cpp
   win32/known_folders_win32.cpp
   win32/local_network_win32.cpp
@@ -26,4 +27,4 @@ target_sources(ferrowyn_platform PRIVATE
 target_compile_definitions(ferrowyn_platform PUBLIC
   _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(ferrowyn_platform PRIVATE
-  advapi32 bcrypt iphlpapi ole32 shell32 winhttp wininet ws2_32)
+  advapi32 bcrypt crypt32 iphlpapi ole32 shell32 winhttp wininet ws2_32)
