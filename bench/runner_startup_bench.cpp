@@ -1,7 +1,11 @@
 // Start-up and idle cost of the runner against a bare Qt window, in one run on the X display
 // of the caller (bench/runner_startup_bench.sh gives it a virtual one):
-//   - exec -> the window is mapped (the runner maps it once the UI application has drawn its
-//     first frame), alternating runner and bare window, median of --starts starts each;
+//   - exec -> the window is mapped, and exec -> its first frame is on the screen (the first
+//     drawing that covers at least half of the mapped window, seen through the X Damage
+//     extension on the root window), alternating runner and bare window, median of --starts
+//     starts each. The runner maps its window only once the UI application has drawn a frame,
+//     the bare window maps first and draws after, so the first frame is the figure that compares
+//     like with like;
 //   - resident memory 5 s after start: the runner, its recovery watcher, the bare window;
 //   - wake-ups per second while idle (voluntary context switches of all threads), with a tray
 //     host and without one.
@@ -13,6 +17,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -186,6 +191,17 @@ class MapWatcher {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection_, &xcb_damage_id);
+    if (damage != nullptr && damage->present) {
+      xcb_damage_query_version_reply_t* version = xcb_damage_query_version_reply(
+          connection_, xcb_damage_query_version(connection_, 1, 1), nullptr);
+      if (version != nullptr) {
+        damage_event_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+        xcb_damage_create(connection_, xcb_generate_id(connection_), root_,
+                          XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        free(version);
+      }
+    }
     net_wm_name_ = Atom("_NET_WM_NAME");
     tray_selection_ = Atom("_NET_SYSTEM_TRAY_S0");
     xcb_flush(connection_);
@@ -198,17 +214,48 @@ class MapWatcher {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) free(event);
   }
 
+  bool SeesFrames() const { return damage_event_ != 0; }
+
   // Time from start until a window with this title is mapped; nothing after timeout_ms.
   std::optional<double> WaitForMapped(const std::string& title, Clock::time_point start,
                                       int timeout_ms) {
+    const std::optional<Shown> shown = WaitForShown(title, start, timeout_ms, false);
+    if (!shown) return std::nullopt;
+    return shown->mapped_ms;
+  }
+
+  struct Shown {
+    double mapped_ms = 0;
+    double frame_ms = 0;  // 0 without the Damage extension
+  };
+
+  // Waits for the window to be mapped and, with frames, for drawing on the screen that covers at
+  // least half of it (the window is mapped with no background, so mapping alone draws nothing).
+  std::optional<Shown> WaitForShown(const std::string& title, Clock::time_point start,
+                                    int timeout_ms, bool frames) {
     const auto deadline = start + std::chrono::milliseconds(timeout_ms);
+    frames = frames && SeesFrames();
+    std::optional<Shown> shown;
+    xcb_rectangle_t area{};
+    long drawn = 0;
     for (;;) {
       while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
-        const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-        const bool match = mapped && map->override_redirect == 0 && TitleOf(map->window) == title;
+        const uint8_t type = event->response_type & 0x7F;
+        if (!shown && type == XCB_MAP_NOTIFY) {
+          const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+          if (map->override_redirect == 0 && TitleOf(map->window) == title) {
+            shown = Shown{MsSince(start), 0};
+            area = AreaOf(map->window);
+          }
+        } else if (shown && frames && type == damage_event_) {
+          const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+          drawn += Overlap(damage->area, area);
+        }
         free(event);
-        if (match) return MsSince(start);
+        if (shown && (!frames || drawn * 2 >= static_cast<long>(area.width) * area.height)) {
+          if (frames) shown->frame_ms = MsSince(start);
+          return shown;
+        }
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return std::nullopt;
@@ -247,6 +294,29 @@ class MapWatcher {
     return value;
   }
 
+  // The window's rectangle on the screen.
+  xcb_rectangle_t AreaOf(xcb_window_t window) {
+    xcb_rectangle_t area{};
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+    if (geometry != nullptr && origin != nullptr) {
+      area = {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    }
+    free(geometry);
+    free(origin);
+    return area;
+  }
+
+  static long Overlap(const xcb_rectangle_t& a, const xcb_rectangle_t& b) {
+    const long left = std::max<long>(a.x, b.x);
+    const long top = std::max<long>(a.y, b.y);
+    const long right = std::min<long>(a.x + a.width, b.x + b.width);
+    const long bottom = std::min<long>(a.y + a.height, b.y + b.height);
+    return right > left && bottom > top ? (right - left) * (bottom - top) : 0;
+  }
+
   std::string TitleOf(xcb_window_t window) {
     std::string title = Property(window, net_wm_name_);
     return title.empty() ? Property(window, XCB_ATOM_WM_NAME) : title;
@@ -256,6 +326,7 @@ class MapWatcher {
   xcb_window_t root_ = 0;
   xcb_atom_t net_wm_name_ = XCB_NONE;
   xcb_atom_t tray_selection_ = XCB_NONE;
+  uint8_t damage_event_ = 0;  // 0: the display has no Damage extension
   bool ok_ = false;
 };
 
@@ -302,6 +373,8 @@ std::string MakeSandbox() {
 struct StartFigures {
   std::vector<double> runner_ms;
   std::vector<double> bare_ms;
+  std::vector<double> runner_frame_ms;
+  std::vector<double> bare_frame_ms;
 };
 
 bool MeasureStarts(const Options& options, MapWatcher& display, StartFigures& figures) {
@@ -313,17 +386,18 @@ bool MeasureStarts(const Options& options, MapWatcher& display, StartFigures& fi
       const auto start = Clock::now();
       const pid_t pid = Spawn(runner ? options.runner : options.bare, {});
       if (pid < 0) return false;
-      const auto mapped = display.WaitForMapped(runner ? kRunnerTitle : kBareTitle, start, 20000);
+      const auto shown = display.WaitForShown(runner ? kRunnerTitle : kBareTitle, start, 20000, true);
       if (runner) {
         StopRunner(pid);
       } else {
         Stop(pid);
       }
-      if (!mapped) {
+      if (!shown) {
         std::fprintf(stderr, "%s: no window within 20 s\n", runner ? "runner" : "bare window");
         return false;
       }
-      (runner ? figures.runner_ms : figures.bare_ms).push_back(*mapped);
+      (runner ? figures.runner_ms : figures.bare_ms).push_back(shown->mapped_ms);
+      (runner ? figures.runner_frame_ms : figures.bare_frame_ms).push_back(shown->frame_ms);
     }
   }
   return true;
@@ -438,8 +512,17 @@ int main(int argc, char** argv) {
   std::printf("load average (1, 5, 15 min) before: %s, after: %s\n\n", load_before.c_str(),
               LoadAverage().c_str());
   PrintRow("figure", "runner", "bare window", "goal");
+  if (display.SeesFrames()) {
+    const double runner_frame = Median(starts.runner_frame_ms);
+    const double bare_frame = Median(starts.bare_frame_ms);
+    PrintRow("exec -> first frame on screen, median", Fixed(runner_frame, "ms"),
+             Fixed(bare_frame, "ms"),
+             "runner <= 1.5 x bare (now " + Fixed(runner_frame / bare_frame, "x") + ")");
+  } else {
+    PrintRow("exec -> first frame on screen", "-", "-", "the display has no Damage extension");
+  }
   PrintRow("exec -> window mapped, median", Fixed(runner_start, "ms"), Fixed(bare_start, "ms"),
-           "runner <= 1.5 x bare (now " + Fixed(runner_start / bare_start, "x") + ")");
+           "(now " + Fixed(runner_start / bare_start, "x") + ")");
   PrintRow("exec -> window mapped, min", Fixed(*std::min_element(starts.runner_ms.begin(), starts.runner_ms.end()), "ms"),
            Fixed(*std::min_element(starts.bare_ms.begin(), starts.bare_ms.end()), "ms"), "");
   PrintRow("RSS 5 s after start, main process", Mb(runner_tray.rss_kb), Mb(bare_tray.rss_kb), "");
@@ -449,6 +532,10 @@ int main(int argc, char** argv) {
            Fixed(bare_tray.wakeups_per_s, "/s"), "<= 11 /s");
   PrintRow("wake-ups while idle, without a tray host", Fixed(runner_alone.wakeups_per_s, "/s"),
            Fixed(bare_alone.wakeups_per_s, "/s"), "<= 11 /s");
+  std::printf("\nfirst frames (ms), runner:");
+  for (double ms : starts.runner_frame_ms) std::printf(" %.0f", ms);
+  std::printf("\nfirst frames (ms), bare:  ");
+  for (double ms : starts.bare_frame_ms) std::printf(" %.0f", ms);
   std::printf("\nstarts (ms), runner:");
   for (double ms : starts.runner_ms) std::printf(" %.0f", ms);
   std::printf("\nstarts (ms), bare:  ");
