@@ -15,6 +15,17 @@ namespace {
 
 using testing::TunnelProxy;
 
+// Servers the client's own certificate checks refuse.
+struct UntrustedCase {
+  const char* what;
+  const char* host;
+  bool with_bundle;
+};
+constexpr UntrustedCase kUntrustedCases[] = {
+    {"the system's roots, which do not know the certificate", "localhost", false},
+    {"the bundle's root, for a host the certificate does not name", "example.invalid", true},
+};
+
 class HttpsClientContract : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.valid()); }
@@ -27,6 +38,13 @@ class HttpsClientContract : public ::testing::Test {
     request.proxy_port = proxy_port;
     request.user_agent = "FerrowynExitProbe";
     request.ca_bundle_path = server_.ca_bundle_path();
+    return request;
+  }
+
+  HttpsProxyRequest UntrustedRequest(const UntrustedCase& c, uint16_t proxy_port) const {
+    HttpsProxyRequest request = Request("/generate_204", proxy_port);
+    request.host = c.host;
+    if (!c.with_bundle) request.ca_bundle_path.clear();
     return request;
   }
 
@@ -65,22 +83,20 @@ TEST_F(HttpsClientContract, ClosedProxyPortCannotConnect) {
   EXPECT_EQ(result.error(), win::kWinHttpCannotConnect);
 }
 
-// The client's own certificate checks: the request never reaches the server.
 TEST_F(HttpsClientContract, UntrustedCertificateIsASecureFailure) {
   TunnelProxy proxy(https_port_, TunnelProxy::Mode::kTunnel);
-  const struct {
-    const char* what;
-    const char* host;
-    bool with_bundle;
-  } cases[] = {
-      {"the system's roots, which do not know the certificate", "localhost", false},
-      {"the bundle's root, for a host the certificate does not name", "example.invalid", true},
-  };
-  for (const auto& c : cases) {
-    HttpsProxyRequest request = Request("/generate_204", proxy.port());
-    request.host = c.host;
-    if (!c.with_bundle) request.ca_bundle_path.clear();
-    EXPECT_EQ(SystemHttpsClient().HttpsGetViaProxy(request).error(), win::kWinHttpSecureFailure)
+  for (const UntrustedCase& c : kUntrustedCases) {
+    EXPECT_EQ(SystemHttpsClient().HttpsGetViaProxy(UntrustedRequest(c, proxy.port())).error(),
+              win::kWinHttpSecureFailure)
+        << c.what;
+  }
+}
+
+// Whatever number the checks give, they stop the request before it is sent.
+TEST_F(HttpsClientContract, AnUntrustedServerNeverGetsTheRequest) {
+  TunnelProxy proxy(https_port_, TunnelProxy::Mode::kTunnel);
+  for (const UntrustedCase& c : kUntrustedCases) {
+    EXPECT_FALSE(SystemHttpsClient().HttpsGetViaProxy(UntrustedRequest(c, proxy.port())).ok())
         << c.what;
   }
   EXPECT_EQ(server_.LastUserAgent(), "");

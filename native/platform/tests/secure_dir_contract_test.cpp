@@ -32,6 +32,17 @@ class SecureDirContract : public ::testing::Test {
  protected:
   OsStatus Call(SecureCall call, const std::string& path) { return (secure_.*call)(path); }
 
+  // Both calls refuse the item with 5 and leave its protection as it was.
+  void ExpectBothRefuseAndChangeNothing(const std::string& item) {
+    const std::string before = DescribeProtection(item);
+    ASSERT_FALSE(before.empty());
+    for (const NamedCall& secure : kBothCalls) {
+      SCOPED_TRACE(secure.name);
+      EXPECT_EQ(Call(secure.call, item).error(), win::kAccessDenied);
+    }
+    EXPECT_EQ(DescribeProtection(item), before);
+  }
+
   testing::TempFolder folder_;
   SecureDir& secure_ = SystemSecureDir();
 };
@@ -63,13 +74,7 @@ TEST_F(SecureDirContract, TakesBackRightsThatWereOpenedUp) {
 TEST_F(SecureDirContract, RefusesAPlainFile) {
   const std::string file = folder_ / "file";
   std::ofstream(file) << "x";
-  const std::string before = DescribeProtection(file);
-  ASSERT_FALSE(before.empty());
-  for (const NamedCall& secure : kBothCalls) {
-    SCOPED_TRACE(secure.name);
-    EXPECT_EQ(Call(secure.call, file).error(), win::kAccessDenied);
-  }
-  EXPECT_EQ(DescribeProtection(file), before);
+  ExpectBothRefuseAndChangeNothing(file);
 }
 
 // Someone else's folder could be changed back by its owner after the reset.
@@ -79,13 +84,7 @@ TEST_F(SecureDirContract, RefusesAFolderOwnedByAnOrdinaryAccount) {
   if (!testing::HandToOrdinaryAccount(foreign)) {
     GTEST_SKIP() << "this account cannot hand a folder to an ordinary account";
   }
-  const std::string before = DescribeProtection(foreign);
-  ASSERT_FALSE(before.empty());
-  for (const NamedCall& secure : kBothCalls) {
-    SCOPED_TRACE(secure.name);
-    EXPECT_EQ(Call(secure.call, foreign).error(), win::kAccessDenied);
-  }
-  EXPECT_EQ(DescribeProtection(foreign), before);
+  ExpectBothRefuseAndChangeNothing(foreign);
 }
 
 // A link could point the system's files anywhere: refused, and nothing changes where it points.

@@ -31,7 +31,5 @@ set_tests_properties(https_test_server_start PROPERTIES FIXTURES_SETUP https_tes
 set_tests_properties(https_test_server_stop PROPERTIES FIXTURES_CLEANUP https_test_server)
 set_property(TEST platform_https_client_contract_test APPEND PROPERTY
   FIXTURES_REQUIRED https_test_server)
-# WinHTTP's own checks, whatever number Wine gives for them.
-target_sources(platform_https_client_contract_test PRIVATE https_client_win32_test.cpp)
 set_property(TEST platform_https_client_contract_test APPEND PROPERTY
   ENVIRONMENT "FERROWYN_TEST_HTTPS_SERVER=Z:${FERROWYN_HTTPS_TEST_SERVER}")
