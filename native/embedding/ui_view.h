@@ -24,8 +24,9 @@ class UiView {
   // The child content for the runner's window.
   QWidget* native_window() const { return root_.data(); }
 
-  // Schedules a frame even while the window is still hidden (then it is drawn off screen), so
-  // that a next-frame callback set just before is sure to run.
+  // Schedules a frame even while the window is still hidden (then the window is laid out and
+  // one pixel of it drawn off screen), so that a next-frame callback set just before is sure to
+  // run.
   void ForceRedraw();
 
   void SetWindowMessageHook(WindowMessageHook hook) { hook_ = std::move(hook); }
