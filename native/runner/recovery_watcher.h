@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,7 @@ inline constexpr uint32_t kWatcherMutexWaitMs = 15000;
 // Runner side: starts a second copy of this executable that watches this process and puts the
 // user's proxy settings back once it ends, however it ends. True only when the watcher runs and
 // has confirmed this process within kWatcherHandshakeMs; a watcher that did not is ended.
-// while_confirming (if any) runs once the watcher process exists, before the wait for its
-// confirmation.
-bool StartRecoveryWatcher(RecoveryPlatform& platform,
-                          const std::function<void()>& while_confirming = {});
+bool StartRecoveryWatcher(RecoveryPlatform& platform);
 
 // Watcher side, given the argument list without the program path ("--watch-parent", the
 // runner's id, its creation time): verifies the runner, confirms through the ready event, waits

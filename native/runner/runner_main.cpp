@@ -45,7 +45,9 @@ int RunnerMain(RunnerStart& start) {
     return ok ? 0 : 1;
   }
 
-  if (!StartRecoveryWatcher(platform, start.prepare_main_window)) {
+  // The window gets ready while the watcher starts and confirms.
+  if (start.prepare_main_window) start.prepare_main_window();
+  if (!StartRecoveryWatcher(platform)) {
     if (start.show_message_box) {
       start.show_message_box(kStartFailureText, kMainWindowTitle, MessageBoxIcon::kError);
     }

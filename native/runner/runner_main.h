@@ -19,10 +19,11 @@ struct RunnerStart {
   // arguments) and runs the event loop until the window is closed for good: 0, or 1 when the
   // window or the UI application could not be created.
   std::function<int(const std::vector<std::string>& arguments)> run_main_window;
-  // Called once the watcher of a normal start has been started, to get the window ready while
-  // it confirms (the program loads its window library on another thread). Not earlier: while a
-  // library loads, no thread can be created, the process launcher's included. Creates no window
-  // and no engine. None: nothing is prepared.
+  // Called once a normal start owns the instance, just before its watcher is started, to get
+  // the window ready while the watcher starts and confirms (the program loads its window
+  // library on another thread; the launcher starts a program without a thread of its own, as
+  // none can be created while a library loads). Creates no window and no engine. None: nothing
+  // is prepared.
   std::function<void()> prepare_main_window;
   // Shows a modal message box without an owner window (the start-up failure box); none shows
   // nothing.

@@ -17,8 +17,7 @@ bool WaitForReady(NamedEvent& ready, Process& child) {
 
 }  // namespace
 
-bool StartRecoveryWatcher(RecoveryPlatform& platform,
-                          const std::function<void()>& while_confirming) {
+bool StartRecoveryWatcher(RecoveryPlatform& platform) {
   const std::string own_path = GetOwnExecutablePath(platform.env);
   const uint32_t own_id = platform.env.ProcessId();
   uint64_t own_time = 0;
@@ -34,7 +33,6 @@ bool StartRecoveryWatcher(RecoveryPlatform& platform,
   options.arguments = {kWatchParentArgument, std::to_string(own_id), std::to_string(own_time)};
   auto child = platform.launcher.Start(options);
   if (!child) return false;
-  if (while_confirming) while_confirming();
 
   const bool confirmed = WaitForReady(**ready, **child);
   if (!confirmed) (*child)->Terminate(1);

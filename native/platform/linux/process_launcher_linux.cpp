@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include "native/platform/linux/pidfd_linux.h"
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -23,16 +24,21 @@
 namespace ferrowyn {
 namespace {
 
-// Everything the child needs, prepared before fork: between fork and exec the child may only
+// What the child runs, prepared before it is made: between fork and exec the child may only
 // make async-signal-safe calls.
 struct ChildPlan {
   const char* program;
   char* const* argv;
   char* const* envp;
   const char* working_directory;  // nullptr: keep
-  bool suspended;
+};
+
+// What a suspended child also needs: its end of the status pipe, the pipe it waits on for its
+// resume, and the program that forked it.
+struct SuspendedPlan {
+  ChildPlan child;
   int status_fd;
-  int resume_fd;  // -1 unless suspended
+  int resume_fd;
   pid_t parent;
 };
 
@@ -61,7 +67,9 @@ void CloseOthers(std::array<int, 2> keep) {
   close_range(from, ~0u, 0);
 }
 
-[[noreturn]] void RunChild(const ChildPlan& plan) {
+// The forked child of a suspended start: it reports once it is ready, waits for its resume,
+// then runs the program.
+[[noreturn]] void RunSuspendedChild(const SuspendedPlan& plan) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -87,42 +95,76 @@ void CloseOthers(std::array<int, 2> keep) {
   }
   CloseOthers(keep);
 
-  if (plan.working_directory != nullptr && chdir(plan.working_directory) != 0) {
+  const ChildPlan& child = plan.child;
+  if (child.working_directory != nullptr && chdir(child.working_directory) != 0) {
     Fail(plan.status_fd, errno);
   }
 
-  if (plan.suspended) {
-    // Report what exec would refuse now, as a suspended start on Windows loads the image first.
-    struct stat info;
-    if (stat(plan.program, &info) != 0) {
+  // Report what exec would refuse now, as a suspended start on Windows loads the image first.
+  struct stat info;
+  if (stat(child.program, &info) != 0) {
+    Fail(plan.status_fd, errno);
+  }
+  if (S_ISDIR(info.st_mode) || access(child.program, X_OK) != 0) {
+    Fail(plan.status_fd, EACCES);
+  }
+  Report(plan.status_fd, 0);
+  char command = 0;
+  ssize_t n;
+  do {
+    n = read(plan.resume_fd, &command, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) {
+    _exit(127);  // the handle was closed without a resume
+  }
+  close(plan.resume_fd);
+  if (command == kResumeTied) {
+    setpgid(0, 0);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
       Fail(plan.status_fd, errno);
     }
-    if (S_ISDIR(info.st_mode) || access(plan.program, X_OK) != 0) {
-      Fail(plan.status_fd, EACCES);
-    }
-    Report(plan.status_fd, 0);
-    char command = 0;
-    ssize_t n;
-    do {
-      n = read(plan.resume_fd, &command, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1) {
-      _exit(127);  // the handle was closed without a resume
-    }
-    close(plan.resume_fd);
-    if (command == kResumeTied) {
-      setpgid(0, 0);
-      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
-        Fail(plan.status_fd, errno);
-      }
-      if (getppid() != plan.parent) {
-        _exit(127);  // our program already died
-      }
+    if (getppid() != plan.parent) {
+      _exit(127);  // our program already died
     }
   }
 
-  execve(plan.program, plan.argv, plan.envp);
+  execve(child.program, child.argv, child.envp);
   Fail(plan.status_fd, errno);
+}
+
+// Starts a program that runs at once. posix_spawn shares our memory with the child until its
+// exec instead of copying the page tables, so neither side pays copy-on-write faults, and it
+// needs no helper thread: a start made while another thread loads a library does not wait.
+// 0, or the errno of the step that failed (the failed child is reaped).
+int SpawnRunning(const ChildPlan& plan, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (const int error = posix_spawn_file_actions_init(&actions)) return error;
+  if (const int error = posix_spawnattr_init(&attributes)) {
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+  }
+  int error = 0;
+  for (int target = 0; target < 3 && error == 0; ++target) {
+    error = posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_RDWR, 0);
+  }
+  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (error == 0 && plan.working_directory != nullptr) {
+    error = posix_spawn_file_actions_addchdir_np(&actions, plan.working_directory);
+  }
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  if (error == 0) error = posix_spawnattr_setsigmask(&attributes, &none);
+  if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &all);
+  if (error == 0) {
+    error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  if (error == 0) error = posix_spawn(&pid, plan.program, &actions, &attributes, plan.argv, plan.envp);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return error;
 }
 
 // A close-on-exec pipe whose ends are above 2, so dup2 onto 0-2 in the child never hits them.
@@ -171,6 +213,15 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& additi
   return result;
 }
 
+using ProcessResult = OsResult<std::unique_ptr<Process>>;
+
+// No pidfd for our own unreaped child cannot happen; kill it rather than lose track of it.
+ProcessResult Untracked(pid_t pid, int error) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return ProcessResult::Fail(win::WinErrorFromErrno(error));
+}
+
 class LinuxProcessLauncher : public ProcessLauncher {
  public:
   OsResult<std::unique_ptr<Process>> Start(const ProcessStartOptions& options) override {
@@ -181,8 +232,6 @@ class LinuxProcessLauncher : public ProcessLauncher {
   OsResult<std::unique_ptr<Process>> Open(uint32_t process_id) override;
   OsResult<std::unique_ptr<Job>> CreateKillOnCloseJob() override;
 };
-
-using ProcessResult = OsResult<std::unique_ptr<Process>>;
 
 ProcessResult LinuxProcessLauncher::StartWithEnvironment(
     const ProcessStartOptions& options, const std::vector<std::string>& additions) {
@@ -206,28 +255,33 @@ ProcessResult LinuxProcessLauncher::StartWithEnvironment(
   }
   envp.push_back(nullptr);
 
-  ScopedFd status_read, status_write, resume_read, resume_write;
-  if (!MakePipe(status_read, status_write) ||
-      (options.suspended && !MakePipe(resume_read, resume_write))) {
-    return ProcessResult::Fail(win::WinErrorFromErrno(errno));
+  const ChildPlan child{program.c_str(), argv.data(), envp.data(),
+                        options.working_directory.empty() ? nullptr
+                                                          : options.working_directory.c_str()};
+  pid_t pid = -1;
+  if (!options.suspended) {
+    if (const int error = SpawnRunning(child, pid)) {
+      return ProcessResult::Fail(win::WinErrorFromErrno(error));
+    }
+    ScopedFd pidfd(PidfdOpen(pid));
+    if (!pidfd.valid()) return Untracked(pid, errno);
+    return ProcessResult::Ok(
+        std::make_unique<LinuxProcess>(pid, std::move(pidfd), true, ScopedFd(), ScopedFd()));
   }
 
-  const ChildPlan plan{program.c_str(),
-                       argv.data(),
-                       envp.data(),
-                       options.working_directory.empty() ? nullptr
-                                                         : options.working_directory.c_str(),
-                       options.suspended,
-                       status_write.get(),
-                       options.suspended ? resume_read.get() : -1,
-                       getpid()};
-  pid_t pid = -1;
+  // A suspended child is forked by the launcher thread: a tied one dies with the thread that
+  // forked it, which lives as long as the program.
+  ScopedFd status_read, status_write, resume_read, resume_write;
+  if (!MakePipe(status_read, status_write) || !MakePipe(resume_read, resume_write)) {
+    return ProcessResult::Fail(win::WinErrorFromErrno(errno));
+  }
+  const SuspendedPlan plan{child, status_write.get(), resume_read.get(), getpid()};
   int fork_error = 0;
   ScopedFd pidfd;
   LauncherThread::Instance().Run([&] {
     pid = fork();
     if (pid == 0) {
-      RunChild(plan);
+      RunSuspendedChild(plan);
     }
     fork_error = errno;
     if (pid > 0) {
@@ -239,26 +293,15 @@ ProcessResult LinuxProcessLauncher::StartWithEnvironment(
   }
   status_write.Reset();
   resume_read.Reset();
-  if (!pidfd.valid()) {
-    // Cannot happen for our own unreaped child; kill it rather than lose track of it.
-    const int err = errno;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return ProcessResult::Fail(win::WinErrorFromErrno(err));
-  }
+  if (!pidfd.valid()) return Untracked(pid, errno);
 
   const ChildReport report = ReadChildReport(status_read.get());
-  const bool started = options.suspended ? report.kind == ChildReport::kReady
-                                         : report.kind == ChildReport::kExecuted;
-  if (!started) {
+  if (report.kind != ChildReport::kReady) {
     siginfo_t info{};
     waitid(P_PIDFD, static_cast<id_t>(pidfd.get()), &info, WEXITED);
     return ProcessResult::Fail(report.kind == ChildReport::kFailed
                                    ? win::WinErrorFromErrno(report.error)
                                    : win::kGenFailure);
-  }
-  if (!options.suspended) {
-    status_read.Reset();
   }
   return ProcessResult::Ok(std::make_unique<LinuxProcess>(
       pid, std::move(pidfd), true, std::move(status_read), std::move(resume_write)));

@@ -62,7 +62,7 @@ TEST_F(RunnerMainTest, ANormalStartOwnsTheInstanceStartsItsWatcherThenTheWindow)
   EXPECT_EQ(window_arguments_[0], (std::vector<std::string>{"--lang", "\xff"}));
   EXPECT_TRUE(owned_while_window_ran_);
   EXPECT_EQ(launcher.starts().size(), 1u);
-  EXPECT_EQ(prepared_, std::vector<size_t>{1});  // once, after the watcher had been started
+  EXPECT_EQ(prepared_, std::vector<size_t>{0});  // once, before the watcher is started
   EXPECT_FALSE(named_objects.IsOwnedHere(kClientMutexName));
   EXPECT_TRUE(boxes_.empty());
 }
