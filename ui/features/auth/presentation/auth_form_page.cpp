@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -26,6 +28,36 @@ namespace {
 
 constexpr int kCardPadding = 24;
 
+// The brand's name, drawn heavier than its regular face by stroking the glyph outlines. A bold
+// face of the Chinese family is a second large font file to open before the first frame, for
+// one word.
+class WordmarkLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  QSize sizeHint() const override { return QLabel::sizeHint() + kStrokeMargin; }
+  QSize minimumSizeHint() const override { return QLabel::minimumSizeHint() + kStrokeMargin; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QRectF area = contentsRect();
+    const QFontMetricsF metrics(font());
+    const qreal baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    QPainterPath outline;
+    outline.addText(QPointF(area.left() + kStroke / 2, baseline), font(), text());
+    const QColor ink = palette().color(QPalette::WindowText);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(ink);
+    painter.drawPath(outline);
+  }
+
+ private:
+  static constexpr qreal kStroke = 1.1;
+  static constexpr QSize kStrokeMargin{2, 2};
+};
+
 }  // namespace
 
 // A sail and the name, as in the tray; the name is the same in both languages.
@@ -40,10 +72,9 @@ QWidget* AuthFormPage::_brandMark(QWidget* parent) {
   palette.setColor(QPalette::WindowText, appColors().primary);
   sail->setPalette(palette);
   row->addWidget(sail);
-  _brand = new QLabel(mark);
+  _brand = new WordmarkLabel(mark);
   _brand->setTextFormat(Qt::PlainText);
   QFont font = textFont(TextRole::headlineSmall);
-  font.setWeight(QFont::DemiBold);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
   _brand->setFont(font);
   palette = _brand->palette();
