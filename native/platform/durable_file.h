@@ -12,6 +12,9 @@ namespace ferrowyn {
 // temporary file in the same folder, flushed to disk, then a replacing rename and a flush of the
 // folder: readers see the old content or the new one, never a mix, never an empty file.
 // Bytes are written exactly as given (a format that wants CRLF passes CRLF).
+// What it writes may hold secrets (credentials, keys): the files it writes and the folders it
+// creates are their owner's alone (on Linux 0600 and 0700 whatever the umask; on Windows they
+// take the access of the folder they are in, which for the per-user folder is the user's own).
 // Paths are UTF-8. Thread-safe for distinct paths.
 class DurableFile {
  public:

@@ -1,5 +1,6 @@
 // The engine's files on the real file system and registry emulation, not on fakes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,37 @@ TEST_F(EngineOnDiskProxy, FolderOrOversizeAtTheJournalPathIsInvalidAndKept) {
   env_.SetVariable("LOCALAPPDATA", other.path());
   SystemProxy no_journal(store_, SystemDurableFile(), env_);
   EXPECT_TRUE(no_journal.RecoverFromJournal().ok);
+}
+
+// mihomo.yaml holds the user's server credential and keys, the journal the user's proxy: other
+// local users may read neither, whatever the umask.
+TEST_F(EngineOnDiskProxy, RunnerFilesAndFoldersAreTheUsersAloneWhateverTheUmask) {
+  const auto mode_of = [](const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 07777u;
+  };
+  for (const mode_t mask : {mode_t{022}, mode_t{0}}) {
+    SCOPED_TRACE(mask == 0 ? "umask 000" : "umask 022");
+    testing::TempFolder local;
+    env_.SetVariable("LOCALAPPDATA", local / "Local");
+    const std::string runtime = local / "Local/Ferrowyn/runtime";
+    const mode_t previous = ::umask(mask);
+    SystemProxy proxy(store_, SystemDurableFile(), env_);
+    const bool applied = proxy.Apply(7890).ok;
+    const ConfigWriteResult config = WriteMihomoConfig(
+        GlobalProfile(), runtime, "0123456789abcdef0123456789abcdef", 7890, SystemDurableFile(),
+        kGoldenSettings);
+    ::umask(previous);
+    ASSERT_TRUE(applied);
+    ASSERT_TRUE(config.ok) << config.code;
+
+    EXPECT_EQ(mode_of(local / "Local"), 0700u);
+    EXPECT_EQ(mode_of(local / "Local/Ferrowyn"), 0700u);
+    EXPECT_EQ(mode_of(runtime), 0700u);
+    EXPECT_EQ(mode_of(config.path), 0600u);
+    EXPECT_EQ(mode_of(runtime + "/proxy.snapshot"), 0600u);
+    ASSERT_TRUE(proxy.Restore().ok);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "native/platform/durable_file.h"
+#include "native/platform/linux/durable_file_linux.h"
 #include "native/platform/linux/scoped_fd.h"
 
 namespace ferrowyn {
@@ -40,14 +41,26 @@ OsStatus SyncFolder(const std::string& folder) {
   return OsStatus::Ok();
 }
 
-// A temporary file beside path that no other writer (thread or process) can be using.
-// On success temp_path names the created file.
-int CreateTemporary(const std::string& path, std::string& temp_path) {
+// A temporary file beside path that no other writer (thread or process) can be using, with
+// exactly file_mode whatever the umask (the rename keeps it). On success temp_path names the
+// created file.
+int CreateTemporary(const std::string& path, mode_t file_mode, std::string& temp_path) {
   static std::atomic<uint64_t> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
-    int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, file_mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return fd;
+    }
+    if (fchmod(fd, file_mode) != 0) {
+      const int err = errno;
+      close(fd);
+      unlink(temp_path.c_str());
+      errno = err;
+      return -1;
+    }
+    return fd;
   }
   errno = EEXIST;
   return -1;
@@ -55,9 +68,12 @@ int CreateTemporary(const std::string& path, std::string& temp_path) {
 
 class PosixDurableFile : public DurableFile {
  public:
+  PosixDurableFile(mode_t file_mode, mode_t folder_mode)
+      : file_mode_(file_mode), folder_mode_(folder_mode) {}
+
   OsStatus Write(const std::string& path, std::string_view bytes) override {
     std::string temp_path;
-    ScopedFd file(CreateTemporary(path, temp_path));
+    ScopedFd file(CreateTemporary(path, file_mode_, temp_path));
     if (!file.valid()) return FailFromErrno(errno);
     OsStatus status = WriteAll(file.get(), bytes);
     if (status && fsync(file.get()) != 0) status = FailFromErrno(errno);
@@ -110,7 +126,12 @@ class PosixDurableFile : public DurableFile {
     if (path.empty()) return OsStatus::Fail(win::kPathNotFound);
     for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
       std::string prefix = path.substr(0, end);
-      if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return FailFromErrno(errno);
+      if (mkdir(prefix.c_str(), folder_mode_) == 0) {
+        // Exactly folder_mode whatever the umask; only the folders made here.
+        if (chmod(prefix.c_str(), folder_mode_) != 0) return FailFromErrno(errno);
+      } else if (errno != EEXIST) {
+        return FailFromErrno(errno);
+      }
       if (end == std::string::npos) break;
     }
     struct stat info {};
@@ -118,12 +139,21 @@ class PosixDurableFile : public DurableFile {
     if (!S_ISDIR(info.st_mode)) return OsStatus::Fail(win::kAlreadyExists);
     return OsStatus::Ok();
   }
+
+ private:
+  const mode_t file_mode_;
+  const mode_t folder_mode_;
 };
 
 }  // namespace
 
 DurableFile& SystemDurableFile() {
-  static PosixDurableFile files;
+  static PosixDurableFile files(0600, 0700);
+  return files;
+}
+
+DurableFile& SharedDurableFile() {
+  static PosixDurableFile files(0644, 0755);
   return files;
 }
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "native/platform/durable_file.h"
+#include "native/platform/linux/durable_file_linux.h"
 #include "native/platform/linux/scoped_fd.h"
 #include "native/platform/linux/service_registry_files_linux.h"
 #include "native/platform/linux/unix_socket_linux.h"
@@ -50,7 +50,7 @@ class RegistryServiceHost : public ServiceHost {
     status.creation_time = creation_time_;
     OsStatus written = scm::WriteStatus(root_, name_, status);
     if (written && report.state == ServiceState::kStopped &&
-        SystemDurableFile().Exists(scm::DeleteMarkerPath(root_, name_))) {
+        SharedDurableFile().Exists(scm::DeleteMarkerPath(root_, name_))) {
       scm::RemoveServiceFolder(root_, name_);
     }
     return written;

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "native/platform/durable_file.h"
+#include "native/platform/linux/durable_file_linux.h"
 
 namespace ferrowyn::scm {
 namespace {
@@ -140,7 +140,7 @@ std::optional<StoredStatus> DecodeStatus(const std::string& text) {
 }
 
 OsResult<ServiceConfig> ReadConfig(const std::string& root, const std::string& name) {
-  auto text = SystemDurableFile().Read(ConfigPath(root, name), kMaxFileBytes);
+  auto text = SharedDurableFile().Read(ConfigPath(root, name), kMaxFileBytes);
   if (!text) {
     const uint32_t error = text.error() == win::kFileNotFound || text.error() == win::kPathNotFound
                                ? win::kServiceDoesNotExist
@@ -160,13 +160,13 @@ OsStatus WriteConfig(const std::string& root, const std::string& name,
       HasLineBreak(config.description)) {
     return OsStatus::Fail(win::kInvalidParameter);
   }
-  return SystemDurableFile().Write(ConfigPath(root, name), EncodeConfig(config));
+  return SharedDurableFile().Write(ConfigPath(root, name), EncodeConfig(config));
 }
 
 OsResult<std::optional<StoredStatus>> ReadStatus(const std::string& root,
                                                  const std::string& name) {
   using Result = OsResult<std::optional<StoredStatus>>;
-  auto text = SystemDurableFile().Read(StatusPath(root, name), kMaxFileBytes);
+  auto text = SharedDurableFile().Read(StatusPath(root, name), kMaxFileBytes);
   if (!text) {
     return text.error() == win::kFileNotFound ? Result::Ok(std::nullopt)
                                               : Result::Fail(text.error());
@@ -180,7 +180,7 @@ OsResult<std::optional<StoredStatus>> ReadStatus(const std::string& root,
 
 OsStatus WriteStatus(const std::string& root, const std::string& name,
                      const StoredStatus& status) {
-  return SystemDurableFile().Write(StatusPath(root, name), EncodeStatus(status));
+  return SharedDurableFile().Write(StatusPath(root, name), EncodeStatus(status));
 }
 
 OsStatus RemoveServiceFolder(const std::string& root, const std::string& name) {

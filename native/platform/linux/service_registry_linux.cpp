@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "native/platform/durable_file.h"
+#include "native/platform/linux/durable_file_linux.h"
 #include "native/platform/linux/scoped_fd.h"
 #include "native/platform/linux/service_registry_files_linux.h"
 #include "native/platform/linux/unix_socket_linux.h"
@@ -27,7 +27,7 @@ constexpr uint32_t kControlTimeoutMs = 30000;
 class RegistryLock {
  public:
   explicit RegistryLock(const std::string& root) {
-    if (SystemDurableFile().CreateDirectories(root)) {
+    if (SharedDurableFile().CreateDirectories(root)) {
       fd_.Reset(open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     }
     if (!fd_.valid()) {
@@ -109,7 +109,7 @@ OsResult<ServiceStatus> ServiceRegistry::CurrentStatus(const std::string& name,
     }
   }
   if (status.state == ServiceState::kStopped &&
-      SystemDurableFile().Exists(scm::DeleteMarkerPath(root_, name))) {
+      SharedDurableFile().Exists(scm::DeleteMarkerPath(root_, name))) {
     scm::RemoveServiceFolder(root_, name);
     return Result::Fail(win::kServiceDoesNotExist);
   }
@@ -133,7 +133,7 @@ OsStatus ServiceRegistry::CreateService(const std::string& name, const ServiceCo
   }
   auto existing = CurrentStatus(name, nullptr);
   if (existing.ok()) {
-    return OsStatus::Fail(SystemDurableFile().Exists(scm::DeleteMarkerPath(root_, name))
+    return OsStatus::Fail(SharedDurableFile().Exists(scm::DeleteMarkerPath(root_, name))
                               ? win::kServiceMarkedForDelete
                               : win::kServiceExists);
   }
@@ -194,7 +194,7 @@ OsStatus ServiceRegistry::StartService(const std::string& name) {
   if (!status) {
     return OsStatus::Fail(status.error());
   }
-  if (SystemDurableFile().Exists(scm::DeleteMarkerPath(root_, name))) {
+  if (SharedDurableFile().Exists(scm::DeleteMarkerPath(root_, name))) {
     return OsStatus::Fail(win::kServiceMarkedForDelete);
   }
   if (status->state != ServiceState::kStopped) {
@@ -289,11 +289,11 @@ OsStatus ServiceRegistry::DeleteService(const std::string& name) {
     return OsStatus::Fail(status.error());
   }
   const std::string marker = scm::DeleteMarkerPath(root_, name);
-  if (SystemDurableFile().Exists(marker)) {
+  if (SharedDurableFile().Exists(marker)) {
     return OsStatus::Fail(win::kServiceMarkedForDelete);
   }
   if (status->state != ServiceState::kStopped) {
-    return SystemDurableFile().Write(marker, "");
+    return SharedDurableFile().Write(marker, "");
   }
   return scm::RemoveServiceFolder(root_, name);
 }
