@@ -57,10 +57,13 @@ QtDesktopShell::QtDesktopShell(QtDesktopShellOptions options) : options_(std::mo
         [this](PowerEvent event) { Deliver(WindowMessage::Power(event)); });
   }
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    // The commit request only asks: another program may still cancel the logout.
     QObject::connect(app, &QGuiApplication::commitDataRequest, this,
                      [this](QSessionManager& manager) {
-                       if (!AnnounceSessionEnd()) manager.cancel();
+                       if (!QuerySessionEnd()) manager.cancel();
                      });
+    // Once every program agreed, the session manager tells the application to quit.
+    app->installEventFilter(this);
   }
   // On X11 the platform announces every change of the tray host's window at once, so nothing
   // needs to look for a host; elsewhere the shell looks every kTrayHostWatchMs.
@@ -322,10 +325,16 @@ void QtDesktopShell::SetDarkTitleBar(bool dark) {
   dark_title_bar_ = dark;
 }
 
-bool QtDesktopShell::AnnounceSessionEnd() {
-  const bool may_end = Deliver(WindowMessage::Of(WindowMessageType::kQueryEndSession)) != 0;
-  if (may_end) Deliver(WindowMessage::EndSession(true));
-  return may_end;
+bool QtDesktopShell::QuerySessionEnd() {
+  return Deliver(WindowMessage::Of(WindowMessageType::kQueryEndSession)) != 0;
+}
+
+bool QtDesktopShell::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && window_ &&
+      !destroying_) {
+    Deliver(WindowMessage::EndSession(true));
+  }
+  return false;  // the application goes on to close its windows and quit
 }
 
 }  // namespace ferrowyn

@@ -28,8 +28,9 @@ struct QtDesktopShellOptions {
 // The desktop shell on Qt: a QWidget window, QTimers, QSystemTrayIcon and QMenu. Besides the
 // window's own events it delivers: "exit" on the window's command socket and SIGTERM as
 // kExitRequest (while the window exists; "restore" there restores and raises the window), the
-// session manager's commit request as kQueryEndSession followed by kEndSession, the suspend
-// source's notices as kPowerBroadcast, and a tray host that appears again as kTrayHostRestart.
+// session manager's commit request as kQueryEndSession and its order to quit (the session's
+// real end, which a cancelled logout never sends) as kEndSession, the suspend source's notices
+// as kPowerBroadcast, and a tray host that appears again as kTrayHostRestart.
 // Needs the QApplication. GUI thread only.
 class QtDesktopShell final : public QObject, public DesktopShell {
  public:
@@ -59,9 +60,9 @@ class QtDesktopShell final : public QObject, public DesktopShell {
   std::optional<uint32_t> TrackPopupMenu(const std::vector<TrayMenuItem>& items) override;
   void SetDarkTitleBar(bool dark) override;
 
-  // Runs the session-end query and, when it is allowed, the end itself; returns whether the
-  // session may end. The session manager's commit request comes here; tests call it directly.
-  bool AnnounceSessionEnd();
+  // Runs the session-end query; returns whether the session may end. The session manager's
+  // commit request comes here; tests call it directly. The end itself comes later, if at all.
+  bool QuerySessionEnd();
 
   // Tests: the menu's choice comes from hook instead of the screen (empty: the real menu).
   using PopupMenuHook = std::function<std::optional<uint32_t>(const std::vector<TrayMenuItem>&)>;
@@ -74,6 +75,8 @@ class QtDesktopShell final : public QObject, public DesktopShell {
   bool command_socket_listening() const { return command_server_ != nullptr; }
 
  private:
+  // Sees the application's quit event: the session manager's order to quit.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   WindowMessageResult Deliver(const WindowMessage& message);
   bool OnCommand(const std::string& command);
   // Looks whether a tray host is there now; host_window_changed: the platform announced a

@@ -58,6 +58,7 @@ class ShellTest : public ::testing::Test {
   QtDesktopShellOptions options_;
   std::unique_ptr<QtDesktopShell> shell_;
   std::vector<WindowMessage> messages_;
+  WindowMessageResult answer_query_ = 1;
   std::function<std::optional<WindowMessageResult>(const WindowMessage&)> answer_;
 };
 
@@ -183,22 +184,38 @@ TEST_F(ShellTest, TerminationSignalIsTheExitRequest) {
       [&] { return CountOf(messages_, WindowMessageType::kExitRequest) == 1; }, 5000));
 }
 
-TEST_F(ShellTest, SessionEndAsksFirstAndEndsOnlyWhenAllowed) {
-  ASSERT_TRUE(Create());
-  WindowMessageResult answer = 0;
-  answer_ = [&](const WindowMessage& message) -> std::optional<WindowMessageResult> {
-    if (message.type == WindowMessageType::kQueryEndSession) return answer;
-    return std::nullopt;
-  };
-  EXPECT_FALSE(shell_->AnnounceSessionEnd());
-  EXPECT_EQ(CountOf(messages_, WindowMessageType::kEndSession), 0u);
+// What the session manager's "die" does: the application is told to quit. The filter, installed
+// before the shell's, runs after it and keeps the test's application alive.
+class SwallowQuit : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Quit; }
+};
 
-  answer = 1;
-  EXPECT_TRUE(shell_->AnnounceSessionEnd());
+TEST_F(ShellTest, TheQueryOnlyAsksAndTheSessionEndsWhenTheApplicationIsToldToQuit) {
+  SwallowQuit swallow;
+  QCoreApplication::instance()->installEventFilter(&swallow);
+  shell_.reset();
+  shell_ = std::make_unique<QtDesktopShell>(options_);
+  shell_->SetMessageHandler([this](const WindowMessage& message) -> WindowMessageResult {
+    messages_.push_back(message);
+    return message.type == WindowMessageType::kQueryEndSession ? answer_query_ : 0;
+  });
+  ASSERT_TRUE(Create());
+
+  answer_query_ = 0;
+  EXPECT_FALSE(shell_->QuerySessionEnd());
+  answer_query_ = 1;
+  EXPECT_TRUE(shell_->QuerySessionEnd());
+  // Another program may still cancel the logout: nothing ends yet.
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(CountOf(messages_, WindowMessageType::kQueryEndSession), 2u);
+
+  QEvent quit(QEvent::Quit);
+  QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
   ASSERT_EQ(messages_.size(), 3u);
-  EXPECT_EQ(messages_[1].type, WindowMessageType::kQueryEndSession);
   EXPECT_EQ(messages_[2].type, WindowMessageType::kEndSession);
   EXPECT_TRUE(messages_[2].session_ending);
+  QCoreApplication::instance()->removeEventFilter(&swallow);
 }
 
 TEST_F(ShellTest, SuspendNoticesArriveAsPowerMessages) {
