@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSessionManager>
 
+#include "native/runner/status_notifier_host.h"
 #include "native/runner/termination_signal_linux.h"
 #include "native/runner/window_command_server_linux.h"
 #include "native/runner/window_command_socket_linux.h"
@@ -261,7 +262,13 @@ bool QtDesktopShell::AddTrayIcon(const std::string& tooltip) {
     tray_ = std::make_unique<QSystemTrayIcon>(AppIcon());
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, this,
                      [this](QSystemTrayIcon::ActivationReason reason) {
-                       Deliver(WindowMessage::Tray(MouseEventFor(reason)));
+                       TrayMouseEvent event = MouseEventFor(reason);
+                       // A host that never reports a double-click reports its primary
+                       // activation as Trigger: there that is the click that restores.
+                       if (reason == QSystemTrayIcon::Trigger && !TrayHostReportsDoubleClicks()) {
+                         event = TrayMouseEvent::kLeftButtonDoubleClick;
+                       }
+                       Deliver(WindowMessage::Tray(event));
                      });
   }
   SetTrayToolTip(tooltip);
@@ -285,6 +292,14 @@ void QtDesktopShell::RemoveTrayIcon() {
   if (!tray_) return;
   tray_->hide();
   tray_.reset();
+}
+
+bool QtDesktopShell::TrayHostReportsDoubleClicks() {
+  // Qt chooses the kind of tray icon once for the process; asked at the first click.
+  if (!tray_host_reports_double_clicks_) {
+    tray_host_reports_double_clicks_ = !StatusNotifierHostRegistered();
+  }
+  return *tray_host_reports_double_clicks_;
 }
 
 bool QtDesktopShell::tray_icon_visible() const { return tray_ && tray_->isVisible(); }

@@ -30,7 +30,9 @@ struct QtDesktopShellOptions {
 // kExitRequest (while the window exists; "restore" there restores and raises the window), the
 // session manager's commit request as kQueryEndSession and its order to quit (the session's
 // real end, which a cancelled logout never sends) as kEndSession, the suspend source's notices
-// as kPowerBroadcast, and a tray host that appears again as kTrayHostRestart.
+// as kPowerBroadcast, a tray host that appears again as kTrayHostRestart, and on a tray host
+// that reports no double-click (a StatusNotifierItem host) its primary activation as the
+// double-click.
 // Needs the QApplication. GUI thread only.
 class QtDesktopShell final : public QObject, public DesktopShell {
  public:
@@ -83,6 +85,8 @@ class QtDesktopShell final : public QObject, public DesktopShell {
   // change of the host's window.
   void WatchTrayHost(bool host_window_changed);
   void SetTrayToolTip(const std::string& tooltip);
+  // False on a StatusNotifierItem host, which reports only its primary activation.
+  bool TrayHostReportsDoubleClicks();
 
   QtDesktopShellOptions options_;
   MessageHandler handler_;
@@ -101,6 +105,7 @@ class QtDesktopShell final : public QObject, public DesktopShell {
   std::unique_ptr<TerminationSignal> termination_;
   PopupMenuHook menu_hook_;
   std::optional<bool> dark_title_bar_;
+  std::optional<bool> tray_host_reports_double_clicks_;
 };
 
 }  // namespace ferrowyn
