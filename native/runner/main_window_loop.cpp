@@ -1,9 +1,11 @@
 #include "native/runner/main_window_loop.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "native/engine/vpn_runtime.h"
 #include "native/platform/service_manager.h"
+#include "native/runner/display_check.h"
 #include "native/runner/font_warm_up.h"
 #include "native/runner/main_window.h"
 #include "native/runner/qt_desktop_shell.h"
@@ -17,6 +19,11 @@ int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& ar
                       const VpnRuntimeSettings& engine_settings) {
   MarkAbsentSessionBus();
   FontWarmUp fonts;
+  // Without a display QApplication would end the process at once; this is a failed start.
+  if (std::optional<std::string> why = DisplayUnavailable(argc, argv)) {
+    std::fprintf(stderr, "%s: %s\n", kMainWindowTitle, why->c_str());
+    return 1;
+  }
   QApplication app(argc, argv);
   // Hidden to the tray the program goes on; only the main window's destruction ends it.
   app.setQuitOnLastWindowClosed(false);

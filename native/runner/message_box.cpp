@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
+
+#include "native/runner/display_check.h"
 
 namespace ferrowyn {
 namespace {
@@ -33,6 +36,11 @@ void ShowMessageBox(const std::string& text, const std::string& caption, Message
   // Before the runner's QApplication exists (a failed start) the box needs one of its own.
   std::unique_ptr<QApplication> own_app;
   if (QApplication::instance() == nullptr) {
+    // With no display to show it on, the box's text goes to standard error.
+    if (DisplayUnavailable(0, nullptr)) {
+      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+      return;
+    }
     static int argc = 1;
     static char name[] = "oarlight";
     static char* argv[] = {name, nullptr};

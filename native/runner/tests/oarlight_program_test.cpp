@@ -141,14 +141,27 @@ TEST_F(OarlightProgramTest, AWatcherStartedByHandLeavesTheRunnerAlone) {
   EXPECT_EQ(ExitCodeWithin(*runner, kWaitMs), 0);
 }
 
-TEST_F(OarlightProgramTest, AUiApplicationThatCannotStartEndsTheProgramWithOne) {
-  auto runner = StartRunner({"--fail-start"});
-  ASSERT_TRUE(runner);
-  EXPECT_EQ(ExitCodeWithin(*runner, kWaitMs), 1);
-  // The instance is free again at once for the next start.
-  auto next = Start(FERROWYN_TEST_OARLIGHT, {"--recover-proxy"});
-  ASSERT_TRUE(next);
-  EXPECT_EQ(ExitCodeWithin(*next, kWaitMs), 0);
+TEST_F(OarlightProgramTest, AWindowThatCannotBeMadeEndsTheProgramWithOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+  };
+  const std::vector<Case> cases = {
+      {"a UI application that cannot start", {"--fail-start"}, {}},
+      // The environment has no DISPLAY.
+      {"no display", {}, {"QT_QPA_PLATFORM=xcb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto runner = StartRunner(c.arguments, c.environment);
+    ASSERT_TRUE(runner);
+    EXPECT_EQ(ExitCodeWithin(*runner, kWaitMs), 1);
+    // The instance is free again at once for the next start.
+    auto next = Start(FERROWYN_TEST_OARLIGHT, {"--recover-proxy"});
+    ASSERT_TRUE(next);
+    EXPECT_EQ(ExitCodeWithin(*next, kWaitMs), 0);
+  }
 }
 
 // Connected in system-proxy mode through the real program.

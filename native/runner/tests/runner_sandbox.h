@@ -56,13 +56,20 @@ class RunnerSandbox {
             "QT_QPA_PLATFORM=offscreen"};
   }
 
-  // Starts the program with the sandbox's environment plus extra entries.
+  // Starts the program with the sandbox's environment plus extra entries (an extra entry
+  // replaces the sandbox's of the same name).
   std::unique_ptr<Process> Start(const std::string& program, std::vector<std::string> arguments,
                                  const std::vector<std::string>& extra_environment = {}) {
     ProcessStartOptions options;
     options.program = program;
     options.arguments = std::move(arguments);
-    std::vector<std::string> environment = Environment();
+    std::vector<std::string> environment;
+    for (const std::string& entry : Environment()) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      bool replaced = false;
+      for (const std::string& extra : extra_environment) replaced |= extra.rfind(name, 0) == 0;
+      if (!replaced) environment.push_back(entry);
+    }
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
     auto started = SystemProcessLauncher().StartWithEnvironment(options, environment);
     return started ? std::move(started).value() : nullptr;
