@@ -10,6 +10,7 @@ struct FakeNamedObjects::State {
   struct Mutex {
     const void* owner = nullptr;  // the owning object of this program
     bool held_elsewhere = false;
+    std::optional<uint32_t> released_elsewhere_after_ms;
     bool abandoned = false;
   };
   std::mutex lock;
@@ -37,12 +38,17 @@ class FakeMutex final : public NamedMutex {
     }
   }
 
-  MutexWaitResult Wait(uint32_t) override {
+  MutexWaitResult Wait(uint32_t timeout_ms) override {
     std::lock_guard<std::mutex> guard(state_->lock);
     auto& mutex = state_->mutexes[name_];
     if (mutex.owner == this) {
       ++recursion_;
       return MutexWaitResult::kAcquired;
+    }
+    if (mutex.held_elsewhere && mutex.released_elsewhere_after_ms &&
+        timeout_ms >= *mutex.released_elsewhere_after_ms) {
+      mutex.held_elsewhere = false;
+      mutex.released_elsewhere_after_ms.reset();
     }
     if (mutex.owner != nullptr || mutex.held_elsewhere) return MutexWaitResult::kTimeout;
     mutex.owner = this;
@@ -163,6 +169,7 @@ bool FakeNamedObjects::HoldElsewhere(const std::string& name) {
   auto& mutex = state_->mutexes[name];
   if (mutex.owner != nullptr || mutex.held_elsewhere) return false;
   mutex.held_elsewhere = true;
+  mutex.released_elsewhere_after_ms.reset();
   mutex.abandoned = false;
   return true;
 }
@@ -170,6 +177,11 @@ bool FakeNamedObjects::HoldElsewhere(const std::string& name) {
 void FakeNamedObjects::ReleaseElsewhere(const std::string& name) {
   std::lock_guard<std::mutex> guard(state_->lock);
   state_->mutexes[name].held_elsewhere = false;
+}
+
+void FakeNamedObjects::ReleaseElsewhereAfter(const std::string& name, uint32_t delay_ms) {
+  std::lock_guard<std::mutex> guard(state_->lock);
+  state_->mutexes[name].released_elsewhere_after_ms = delay_ms;
 }
 
 void FakeNamedObjects::AbandonElsewhere(const std::string& name) {

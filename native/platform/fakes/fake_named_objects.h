@@ -13,7 +13,7 @@ namespace ferrowyn {
 
 // Named mutexes and events kept in memory, with an "other process" that a test can make hold,
 // release or abandon a mutex, and scripted failures. Waits never block: a mutex held elsewhere
-// times out at once. Events wrap real unnamed events, so WaitAny works on them. Thread-safe.
+// times out at once, unless it is to be released within the wait's time. Events wrap real unnamed events, so WaitAny works on them. Thread-safe.
 class FakeNamedObjects : public NamedObjects {
  public:
   FakeNamedObjects();
@@ -32,6 +32,9 @@ class FakeNamedObjects : public NamedObjects {
   bool HoldElsewhere(const std::string& name);
   void ReleaseElsewhere(const std::string& name);
   void AbandonElsewhere(const std::string& name);
+  // The other process that holds the mutex gives it back delay_ms after a wait for it begins:
+  // a wait of at least delay_ms obtains it, a shorter one times out.
+  void ReleaseElsewhereAfter(const std::string& name, uint32_t delay_ms);
   // True while an object of this program owns the mutex.
   bool IsOwnedHere(const std::string& name);
   // Another process sets an existing event. False when there is none.

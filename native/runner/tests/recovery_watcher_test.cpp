@@ -165,6 +165,22 @@ TEST_F(WatchParentTest, ANewRunnerHoldingTheInstanceReplaysInstead) {
   EXPECT_TRUE(files.Exists(kConfigPath));
 }
 
+// A new runner that ends within the watcher's 15 s is waited for; one that holds on longer
+// replays the journal itself.
+TEST_F(WatchParentTest, TheInstanceIsWaitedForFifteenSeconds) {
+  for (const uint32_t released_after_ms : {15000u, 15001u}) {
+    SCOPED_TRACE(released_after_ms);
+    ConnectedRunnerLeftovers();
+    ASSERT_TRUE(named_objects.HoldElsewhere(kClientMutexName));
+    named_objects.ReleaseElsewhereAfter(kClientMutexName, released_after_ms);
+    const bool in_time = released_after_ms <= 15000;
+    EXPECT_EQ(Watch(), in_time ? 0 : 1);
+    EXPECT_EQ(UserProxyBack(), in_time);
+    EXPECT_EQ(JournalExists(), !in_time);
+    named_objects.ReleaseElsewhere(kClientMutexName);
+  }
+}
+
 TEST_F(WatchParentTest, AnAbandonedInstanceMutexCountsAsObtained) {
   ConnectedRunnerLeftovers();
   ASSERT_TRUE(named_objects.HoldElsewhere(kClientMutexName));

@@ -132,6 +132,25 @@ TEST_F(RunnerMainTest, AStartAfterACrashProceedsAsTheNewInstance) {
   EXPECT_TRUE(owned_while_window_ran_);
 }
 
+// An instance that lets go within the second's wait (one shutting down, or its watcher
+// replaying the journal) is followed; one that holds on longer is handed over to.
+TEST_F(RunnerMainTest, AStartWaitsOneSecondForTheInstance) {
+  for (const uint32_t released_after_ms : {1000u, 1001u}) {
+    SCOPED_TRACE(released_after_ms);
+    window_arguments_.clear();
+    owned_while_window_ran_ = false;
+    const size_t watchers = launcher.starts().size();
+    ASSERT_TRUE(named_objects.HoldElsewhere(kClientMutexName));
+    named_objects.ReleaseElsewhereAfter(kClientMutexName, released_after_ms);
+    const bool in_time = released_after_ms <= 1000;
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(window_arguments_.size(), in_time ? 1u : 0u);
+    EXPECT_EQ(launcher.starts().size(), watchers + (in_time ? 1u : 0u));
+    EXPECT_EQ(owned_while_window_ran_, in_time);
+    named_objects.ReleaseElsewhere(kClientMutexName);
+  }
+}
+
 TEST_F(RunnerMainTest, AWatcherThatDoesNotConfirmShowsTheBoxAndReleasesTheInstance) {
   launcher.SetStartHandler([](const ProcessStartOptions&, FakeProcessState&) {
     return OsStatus::Ok();  // never confirms
