@@ -294,6 +294,21 @@ TEST_F(MainWindowTest, DuringAConnectFromTheUiBothConnectAndDisconnectAreGreyed)
   EXPECT_TRUE(Item(items, kTrayDisconnectItem).enabled);
 }
 
+TEST_F(MainWindowTest, ARunningHealthCheckLeavesConnectOffered) {
+  ConnectThroughTheChannel();
+  Gate probe;
+  HoldProbes(probe);
+  auto health = Call("checkTunnelHealth");
+  probe.WaitEntered();
+  Choose(kTrayDisconnectItem);  // a disconnect never waits for a probe
+  ASSERT_EQ(State(), "idle");
+  const std::vector<TrayMenuItem> items = OpenMenu();
+  EXPECT_TRUE(Item(items, kTrayConnectItem).enabled);
+  EXPECT_TRUE(Item(items, kTrayDisconnectItem).enabled);
+  probe.Open();
+  ASSERT_TRUE(TickUntil([&] { return !health->empty(); }));
+}
+
 TEST_F(MainWindowTest, AfterAFailedConnectConnectIsOfferedAgain) {
   auto outcome = Call("connectReality");  // no arguments: refused by the engine
   ASSERT_TRUE(TickUntil([&] { return !outcome->empty(); }));
