@@ -1,6 +1,8 @@
 // The engine's files on the real file system and registry emulation, not on fakes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +118,45 @@ TEST_F(EngineOnDiskProxy, FolderOrOversizeAtTheJournalPathIsInvalidAndKept) {
   env_.SetVariable("LOCALAPPDATA", other.path());
   SystemProxy no_journal(store_, SystemDurableFile(), env_);
   EXPECT_TRUE(no_journal.RecoverFromJournal().ok);
+}
+
+// A journal that is there but that this user may not read: invalid, and kept.
+TEST_F(EngineOnDiskProxy, AnUnreadableJournalIsInvalidAndKept) {
+  {
+    SystemProxy proxy(store_, SystemDurableFile(), env_);
+    ASSERT_TRUE(proxy.Apply(7890).ok);
+  }
+  ASSERT_EQ(::chmod(JournalPath().c_str(), 0), 0);
+  const auto replay_code = [this] {
+    SystemProxy replay(store_, SystemDurableFile(), env_);
+    return replay.RecoverFromJournal().code;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(replay_code(), "proxy_journal_invalid");
+  } else {
+    // Root reads any file: the replay runs in a child that gave root up, through folders it
+    // may pass.
+    for (const std::string& folder : {temp_.path(), temp_ / "Local", temp_ / "Local/Ferrowyn",
+                                     temp_ / "Local/Ferrowyn/runtime"}) {
+      ASSERT_EQ(::chmod(folder.c_str(), 0711), 0) << folder;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setresgid(kNobody, kNobody, kNobody) != 0 ||
+          ::setresuid(kNobody, kNobody, kNobody) != 0) {
+        ::_exit(77);
+      }
+      ::_exit(replay_code() == "proxy_journal_invalid" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "root cannot be given up here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the replay did not report proxy_journal_invalid";
+  }
+  EXPECT_TRUE(std::filesystem::exists(JournalPath()));
 }
 
 // mihomo.yaml holds the user's server credential and keys, the journal the user's proxy: other
