@@ -10,6 +10,7 @@
 #include "native/platform/fakes/fake_process_launcher.h"
 #include "native/service/tests/fake_pipe_connection.h"
 #include "native/service/tests/fake_tun_engine.h"
+#include "native/service/verify_pipe_client.h"
 
 namespace ferrowyn {
 namespace {
@@ -105,6 +106,16 @@ TEST_F(TunSessionTest, ClientsThatAreNotTheInstalledRunnerGetAccessDenied) {
     EXPECT_EQ(reply.state, static_cast<uint32_t>(TunReplyState::kIdle)) << "state still filled";
   }
   EXPECT_TRUE(engine_.connects.empty());
+}
+
+TEST_F(TunSessionTest, TheVerifiedClientsHandleCannotEndTheClient) {
+  auto runner = Runner(100);
+  FakePipeConnection connection(100, ConnectRequest());
+  auto client = VerifyPipeClient(connection, launcher_, kRunner);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->process->Wait(0).error(), win::kWaitTimeout);
+  EXPECT_EQ(client->process->Terminate(1).error(), win::kAccessDenied);
+  EXPECT_TRUE(runner->running());
 }
 
 TEST_F(TunSessionTest, ShortOrInvalidRequestsGetInvalidData) {
