@@ -19,6 +19,12 @@ class TimedProcess : public Process {
     return OsResult<std::unique_ptr<Process>>::Ok(
         std::make_unique<TimedProcess>(std::move(copy).value(), meter_));
   }
+  OsResult<std::unique_ptr<Process>> DuplicateToWait() override {
+    OsResult<std::unique_ptr<Process>> copy = inner_->DuplicateToWait();
+    if (!copy) return copy;
+    return OsResult<std::unique_ptr<Process>>::Ok(
+        std::make_unique<TimedProcess>(std::move(copy).value(), meter_));
+  }
   OsStatus Wait(uint32_t timeout_ms) override {
     ScopedWait wait(meter_);
     return inner_->Wait(timeout_ms);

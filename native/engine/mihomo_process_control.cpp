@@ -95,7 +95,7 @@ void MihomoProcessControl::ForgetEndedProcess() {
 
 std::unique_ptr<Process> MihomoProcessControl::OpenWaitHandle() {
   if (!mihomo_process_) return nullptr;
-  OsResult<std::unique_ptr<Process>> opened = mihomo_process_->Duplicate();
+  OsResult<std::unique_ptr<Process>> opened = mihomo_process_->DuplicateToWait();
   if (!opened) return nullptr;
   return std::move(opened).value();
 }

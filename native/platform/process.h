@@ -45,6 +45,11 @@ class Process {
   // exit code; it stays valid after this one is gone.
   virtual OsResult<std::unique_ptr<Process>> Duplicate() = 0;
 
+  // A second handle that carries only the right to wait on the process, for a thread that must
+  // be able to do nothing else: ExitCode, Terminate, CreationTime and ImagePath through it fail
+  // with kAccessDenied. It stays valid after this one is gone.
+  virtual OsResult<std::unique_ptr<Process>> DuplicateToWait() = 0;
+
   // Waits until the process has ended or timeout_ms passed (kInfiniteWait: no limit; 0: poll).
   // Ok when it has ended; kWaitTimeout when it still runs; another number when the wait failed.
   virtual OsStatus Wait(uint32_t timeout_ms) = 0;
@@ -101,6 +106,12 @@ class ProcessLauncher {
   // Opens a running (or ended but not yet reaped) process by id for waiting, terminating and
   // querying. kInvalidParameter when no process has that id.
   virtual OsResult<std::unique_ptr<Process>> Open(uint32_t process_id) = 0;
+
+  // Open for waiting and querying only, without the right to end the process: Terminate through
+  // the handle fails with kAccessDenied. Launchers that cannot: kNotSupported.
+  virtual OsResult<std::unique_ptr<Process>> OpenToQuery(uint32_t /*process_id*/) {
+    return OsResult<std::unique_ptr<Process>>::Fail(win::kNotSupported);
+  }
 
   // A job that ends every process in it when the Job object is destroyed, and when this program
   // ends in any way (crash and kill included).

@@ -96,6 +96,12 @@ class ServiceManager {
   // Removes the registration; a service whose process still runs is marked for delete and
   // disappears when it stops. kServiceMarkedForDelete (1072) when it is marked already.
   virtual OsStatus DeleteService(const std::string& name) = 0;
+
+  // Whether the caller holds what installing and removing the service `name` take: the manager
+  // opened with the rights to connect and to create services, and the service with every right.
+  // Ok when all are granted; kServiceDoesNotExist when the manager's are and no such service is
+  // registered; kAccessDenied when any is refused. Nothing is changed.
+  virtual OsStatus CheckInstallAccess(const std::string& name) = 0;
 };
 
 // The machine's service manager (one shared instance). Linux: a small registry of our own in the

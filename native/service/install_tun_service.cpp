@@ -96,6 +96,12 @@ uint32_t InstallTunService(bool install, ServiceInstallDeps& deps) {
     return win::kAccessDenied;
   }
   const std::string name(kTunServiceName);
+  // Every right both procedures need is asked for first, so a caller who lacks one learns it at
+  // once instead of after a stop request and its wait.
+  const OsStatus access = deps.manager.CheckInstallAccess(name);
+  if (!access && access.error() != win::kServiceDoesNotExist) {
+    return access.error();
+  }
   return install ? AddTunService(deps, name, expected) : RemoveTunService(deps, name);
 }
 

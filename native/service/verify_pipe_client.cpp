@@ -11,7 +11,8 @@ std::optional<VerifiedClient> VerifyPipeClient(PipeServerConnection& connection,
   if (!pid) {
     return std::nullopt;
   }
-  auto process = launcher.Open(*pid);
+  // Waiting and reading its image are all the service may do to the runner.
+  auto process = launcher.OpenToQuery(*pid);
   if (!process) {
     return std::nullopt;
   }

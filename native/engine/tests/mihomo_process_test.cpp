@@ -420,6 +420,8 @@ TEST_F(MihomoProcessControlTest, WaitHandleFollowsTheSameProcess) {
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(handle->Id(), control_.mihomo_pid());
   EXPECT_EQ(handle->Wait(0).error(), win::kWaitTimeout);
+  EXPECT_EQ(handle->Terminate(1).error(), win::kAccessDenied) << "the copy may only wait";
+  EXPECT_TRUE(launcher_.last_started()->running());
   control_.StopMihomo();
   EXPECT_TRUE(handle->Wait(0).ok());
 }

@@ -76,12 +76,21 @@ std::vector<uint32_t> FakeProcessState::wait_timeouts() {
 
 class FakeProcess : public Process {
  public:
-  explicit FakeProcess(std::shared_ptr<FakeProcessState> state) : state_(std::move(state)) {}
+  // What a handle may do besides waiting, as the real handles keep it.
+  enum class Rights { kWaitOnly, kWaitAndQuery, kAll };
+
+  explicit FakeProcess(std::shared_ptr<FakeProcessState> state, Rights rights = Rights::kAll)
+      : state_(std::move(state)), rights_(rights) {}
 
   uint32_t Id() const override { return state_->id(); }
 
   OsResult<std::unique_ptr<Process>> Duplicate() override {
-    return OsResult<std::unique_ptr<Process>>::Ok(std::make_unique<FakeProcess>(state_));
+    return OsResult<std::unique_ptr<Process>>::Ok(std::make_unique<FakeProcess>(state_, rights_));
+  }
+
+  OsResult<std::unique_ptr<Process>> DuplicateToWait() override {
+    return OsResult<std::unique_ptr<Process>>::Ok(
+        std::make_unique<FakeProcess>(state_, Rights::kWaitOnly));
   }
 
   OsStatus Wait(uint32_t timeout_ms) override {
@@ -110,6 +119,9 @@ class FakeProcess : public Process {
   }
 
   OsResult<uint32_t> ExitCode() override {
+    if (rights_ == Rights::kWaitOnly) {
+      return OsResult<uint32_t>::Fail(win::kAccessDenied);
+    }
     std::lock_guard lock(state_->mutex_);
     if (state_->exit_code_error_ != 0) {
       return OsResult<uint32_t>::Fail(state_->exit_code_error_);
@@ -118,6 +130,9 @@ class FakeProcess : public Process {
   }
 
   OsStatus Terminate(uint32_t exit_code) override {
+    if (rights_ != Rights::kAll) {
+      return OsStatus::Fail(win::kAccessDenied);
+    }
     std::lock_guard lock(state_->mutex_);
     if (state_->terminate_error_ != 0) {
       return OsStatus::Fail(state_->terminate_error_);
@@ -145,11 +160,17 @@ class FakeProcess : public Process {
   }
 
   OsResult<uint64_t> CreationTime() override {
+    if (rights_ == Rights::kWaitOnly) {
+      return OsResult<uint64_t>::Fail(win::kAccessDenied);
+    }
     std::lock_guard lock(state_->mutex_);
     return state_->creation_time_;
   }
 
   OsResult<std::string> ImagePath() override {
+    if (rights_ == Rights::kWaitOnly) {
+      return OsResult<std::string>::Fail(win::kAccessDenied);
+    }
     std::lock_guard lock(state_->mutex_);
     return state_->image_path_;
   }
@@ -158,6 +179,7 @@ class FakeProcess : public Process {
 
  private:
   std::shared_ptr<FakeProcessState> state_;
+  const Rights rights_;
 };
 
 class FakeJob : public Job {
@@ -233,6 +255,16 @@ OsResult<std::unique_ptr<Process>> FakeProcessLauncher::Open(uint32_t process_id
     return OsResult<std::unique_ptr<Process>>::Fail(win::kInvalidParameter);
   }
   return OsResult<std::unique_ptr<Process>>::Ok(std::make_unique<FakeProcess>(found->second));
+}
+
+OsResult<std::unique_ptr<Process>> FakeProcessLauncher::OpenToQuery(uint32_t process_id) {
+  std::lock_guard lock(mutex_);
+  auto found = processes_.find(process_id);
+  if (found == processes_.end()) {
+    return OsResult<std::unique_ptr<Process>>::Fail(win::kInvalidParameter);
+  }
+  return OsResult<std::unique_ptr<Process>>::Ok(
+      std::make_unique<FakeProcess>(found->second, FakeProcess::Rights::kWaitAndQuery));
 }
 
 OsResult<std::unique_ptr<Job>> FakeProcessLauncher::CreateKillOnCloseJob() {

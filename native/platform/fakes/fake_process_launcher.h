@@ -75,6 +75,7 @@ class FakeProcessLauncher : public ProcessLauncher {
 
   OsResult<std::unique_ptr<Process>> Start(const ProcessStartOptions& options) override;
   OsResult<std::unique_ptr<Process>> Open(uint32_t process_id) override;
+  OsResult<std::unique_ptr<Process>> OpenToQuery(uint32_t process_id) override;
   OsResult<std::unique_ptr<Job>> CreateKillOnCloseJob() override;
 
   void SetStartHandler(StartHandler handler);

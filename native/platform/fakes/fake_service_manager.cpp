@@ -203,4 +203,13 @@ std::vector<std::string> FakeServiceManager::calls() {
   return calls_;
 }
 
+OsStatus FakeServiceManager::CheckInstallAccess(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("install_access " + name);
+  if (OsStatus failed = TakeFailure("install_access"); !failed) {
+    return failed;
+  }
+  return Exists(name) ? OsStatus::Ok() : OsStatus::Fail(win::kServiceDoesNotExist);
+}
+
 }  // namespace ferrowyn

@@ -27,6 +27,7 @@ class FakeServiceManager : public ServiceManager {
   OsStatus ControlService(const std::string& name, ServiceControl control,
                           uint32_t event_type) override;
   OsStatus DeleteService(const std::string& name) override;
+  OsStatus CheckInstallAccess(const std::string& name) override;
 
   void SetStatus(const std::string& name, ServiceStatus status);
   // The service's queries fail with this error (kAccessDenied, say) until SetStatus again.
@@ -34,7 +35,8 @@ class FakeServiceManager : public ServiceManager {
   void Remove(const std::string& name);
   // Every query fails with this error, as when the manager cannot be reached; kSuccess undoes.
   void FailManagerWith(uint32_t error);
-  // The next call of this operation ("create", "change_config", "start", "delete") fails.
+  // The next call of this operation ("create", "change_config", "start", "delete",
+  // "install_access") fails.
   void FailNext(const std::string& operation, uint32_t error);
 
   // Runs instead of the default start or control (with the manager's lock released): return the

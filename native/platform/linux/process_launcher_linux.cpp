@@ -230,6 +230,7 @@ class LinuxProcessLauncher : public ProcessLauncher {
   OsResult<std::unique_ptr<Process>> StartWithEnvironment(
       const ProcessStartOptions& options, const std::vector<std::string>& environment) override;
   OsResult<std::unique_ptr<Process>> Open(uint32_t process_id) override;
+  OsResult<std::unique_ptr<Process>> OpenToQuery(uint32_t process_id) override;
   OsResult<std::unique_ptr<Job>> CreateKillOnCloseJob() override;
 };
 
@@ -320,6 +321,14 @@ ProcessResult LinuxProcessLauncher::Open(uint32_t process_id) {
   }
   return ProcessResult::Ok(
       std::make_unique<LinuxProcess>(pid, std::move(pidfd), false, ScopedFd(), ScopedFd()));
+}
+
+ProcessResult LinuxProcessLauncher::OpenToQuery(uint32_t process_id) {
+  ProcessResult opened = Open(process_id);
+  if (opened) {
+    static_cast<LinuxProcess&>(**opened).LimitTo(LinuxProcess::Rights::kWaitAndQuery);
+  }
+  return opened;
 }
 
 OsResult<std::unique_ptr<Job>> LinuxProcessLauncher::CreateKillOnCloseJob() {

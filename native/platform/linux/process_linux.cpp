@@ -53,6 +53,14 @@ OsResult<std::unique_ptr<Process>> LinuxProcess::Duplicate() {
       std::make_unique<LinuxProcess>(pid_, std::move(copy), false, ScopedFd(), ScopedFd()));
 }
 
+OsResult<std::unique_ptr<Process>> LinuxProcess::DuplicateToWait() {
+  auto copy = Duplicate();
+  if (copy) {
+    static_cast<LinuxProcess&>(**copy).LimitTo(Rights::kWaitOnly);
+  }
+  return copy;
+}
+
 bool LinuxProcess::Ended() { return Wait(0).ok(); }
 
 bool LinuxProcess::MayBeGone() {
@@ -115,6 +123,9 @@ OsResult<size_t> LinuxProcess::WaitAnyOrEnd(const std::vector<Waitable*>& object
 }
 
 OsResult<uint32_t> LinuxProcess::ExitCode() {
+  if (rights_ == Rights::kWaitOnly) {
+    return OsResult<uint32_t>::Fail(win::kAccessDenied);
+  }
   siginfo_t info{};
   if (waitid(P_PIDFD, static_cast<id_t>(pidfd_.get()), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
     return OsResult<uint32_t>::Fail(errno == ECHILD ? win::kNotSupported
@@ -133,7 +144,7 @@ OsResult<uint32_t> LinuxProcess::ExitCode() {
 }
 
 OsStatus LinuxProcess::Terminate(uint32_t exit_code) {
-  if (Ended()) {
+  if (rights_ != Rights::kAll || Ended()) {
     return OsStatus::Fail(win::kAccessDenied);
   }
   terminate_code_ = exit_code;
@@ -164,6 +175,9 @@ OsStatus LinuxProcess::Resume() {
 }
 
 OsResult<uint64_t> LinuxProcess::CreationTime() {
+  if (rights_ == Rights::kWaitOnly) {
+    return OsResult<uint64_t>::Fail(win::kAccessDenied);
+  }
   std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
   std::string line;
   if (!file || !std::getline(file, line)) {
@@ -198,6 +212,9 @@ OsResult<uint64_t> LinuxProcess::CreationTime() {
 }
 
 OsResult<std::string> LinuxProcess::ImagePath() {
+  if (rights_ == Rights::kWaitOnly) {
+    return OsResult<std::string>::Fail(win::kAccessDenied);
+  }
   std::vector<char> buffer(32768);
   const std::string link = "/proc/" + std::to_string(pid_) + "/exe";
   const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());

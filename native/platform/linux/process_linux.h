@@ -19,6 +19,7 @@ class LinuxProcess : public Process {
 
   uint32_t Id() const override { return static_cast<uint32_t>(pid_); }
   OsResult<std::unique_ptr<Process>> Duplicate() override;
+  OsResult<std::unique_ptr<Process>> DuplicateToWait() override;
   OsStatus Wait(uint32_t timeout_ms) override;
   OsResult<size_t> WaitAnyOrEnd(const std::vector<Waitable*>& objects,
                                 uint32_t timeout_ms) override;
@@ -33,6 +34,11 @@ class LinuxProcess : public Process {
   // Asks the child to tie itself to the launcher thread (PR_SET_PDEATHSIG) when resumed.
   void TieToLauncherOnResume() { tie_on_resume_ = true; }
 
+  // What the handle may do besides waiting. A pidfd carries no rights of its own, so the handle
+  // keeps them as Windows would.
+  enum class Rights { kWaitOnly, kWaitAndQuery, kAll };
+  void LimitTo(Rights rights) { rights_ = rights; }
+
  private:
   bool Ended();
   // True when /proc/<pid> may already describe another process: it ended and is not our zombie.
@@ -44,6 +50,7 @@ class LinuxProcess : public Process {
   ScopedFd status_fd_;
   ScopedFd resume_fd_;
   bool tie_on_resume_ = false;
+  Rights rights_ = Rights::kAll;
   std::optional<uint32_t> terminate_code_;
 };
 

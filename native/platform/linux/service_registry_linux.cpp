@@ -307,4 +307,20 @@ ServiceManager& SystemServiceManager() {
   return registry;
 }
 
+OsStatus ServiceRegistry::CheckInstallAccess(const std::string& name) {
+  // Creating a service writes the registry's folder (made by the first change when missing);
+  // changing or deleting one writes the service's own.
+  if (access(root_.c_str(), W_OK | X_OK) != 0 && errno != ENOENT) {
+    return OsStatus::Fail(win::WinErrorFromErrno(errno));
+  }
+  auto status = CurrentStatus(name, nullptr);
+  if (!status) {
+    return OsStatus::Fail(status.error());
+  }
+  if (access(scm::ServiceFolder(root_, name).c_str(), W_OK | X_OK) != 0) {
+    return OsStatus::Fail(win::WinErrorFromErrno(errno));
+  }
+  return OsStatus::Ok();
+}
+
 }  // namespace ferrowyn

@@ -25,6 +25,7 @@ class ServiceRegistry : public ServiceManager {
   OsStatus ControlService(const std::string& name, ServiceControl control,
                           uint32_t event_type = 0) override;
   OsStatus DeleteService(const std::string& name) override;
+  OsStatus CheckInstallAccess(const std::string& name) override;
 
  private:
   // The status as callers see it: a process that ended without reporting stopped reads as

@@ -119,6 +119,30 @@ TEST(ProcessContract, DuplicateOutlivesTheOriginal) {
   EXPECT_TRUE(duplicate.value()->Wait(0).ok());
 }
 
+TEST(ProcessContract, NarrowHandlesRefuseWhatTheyMayNotDo) {
+  auto process = StartHelper({"sleep"});
+  ASSERT_TRUE(process);
+  auto waiter = process->DuplicateToWait();
+  ASSERT_TRUE(waiter.ok()) << waiter.error();
+  EXPECT_EQ(waiter.value()->Wait(0).error(), win::kWaitTimeout);
+  EXPECT_EQ(waiter.value()->Terminate(1).error(), win::kAccessDenied);
+  EXPECT_EQ(waiter.value()->ExitCode().error(), win::kAccessDenied);
+
+  auto querier = SystemProcessLauncher().OpenToQuery(process->Id());
+  ASSERT_TRUE(querier.ok()) << querier.error();
+  EXPECT_EQ(*querier.value()->ImagePath(), std::filesystem::canonical(kProcessTestHelper).string());
+  EXPECT_EQ(*querier.value()->CreationTime(), *process->CreationTime());
+  EXPECT_EQ(querier.value()->Terminate(1).error(), win::kAccessDenied);
+  EXPECT_EQ(process->Wait(0).error(), win::kWaitTimeout) << "neither handle ended it";
+
+  ASSERT_TRUE(process->Terminate(1).ok());
+  EXPECT_TRUE(waiter.value()->Wait(5000).ok());
+  EXPECT_TRUE(querier.value()->Wait(5000).ok());
+  for (uint32_t id : testing::ImpossibleProcessIds()) {
+    EXPECT_EQ(SystemProcessLauncher().OpenToQuery(id).error(), win::kInvalidParameter) << id;
+  }
+}
+
 TEST(ProcessContract, ClosingASuspendedChildEndsItWithoutRunning) {
   testing::TempFolder dir;
   const std::string marker = (dir / "ran");

@@ -53,7 +53,9 @@ class ServiceRegistryTest : public ::testing::Test {
 TEST_F(ServiceRegistryTest, RegistrationIsCreatedChangedAndDeleted) {
   EXPECT_EQ(registry_.QueryStatus(kName).error(), win::kServiceDoesNotExist);
   EXPECT_EQ(registry_.DeleteService(kName).error(), win::kServiceDoesNotExist);
+  EXPECT_EQ(registry_.CheckInstallAccess(kName).error(), win::kServiceDoesNotExist);
   ASSERT_TRUE(registry_.CreateService(kName, Config("normal")));
+  EXPECT_TRUE(registry_.CheckInstallAccess(kName));
   EXPECT_EQ(registry_.CreateService(kName, Config("normal")).error(), win::kServiceExists);
 
   auto status = registry_.QueryStatus(kName);

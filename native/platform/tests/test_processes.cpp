@@ -72,6 +72,10 @@ OsResult<std::unique_ptr<Process>> TrackingLauncher::Open(uint32_t process_id) {
   return launcher_.Open(process_id);
 }
 
+OsResult<std::unique_ptr<Process>> TrackingLauncher::OpenToQuery(uint32_t process_id) {
+  return launcher_.OpenToQuery(process_id);
+}
+
 OsResult<std::unique_ptr<Job>> TrackingLauncher::CreateKillOnCloseJob() {
   return launcher_.CreateKillOnCloseJob();
 }

@@ -43,6 +43,7 @@ class TrackingLauncher : public ProcessLauncher {
   OsResult<std::unique_ptr<Process>> StartWithEnvironment(
       const ProcessStartOptions& options, const std::vector<std::string>& environment) override;
   OsResult<std::unique_ptr<Process>> Open(uint32_t process_id) override;
+  OsResult<std::unique_ptr<Process>> OpenToQuery(uint32_t process_id) override;
   OsResult<std::unique_ptr<Job>> CreateKillOnCloseJob() override;
 
  private:

@@ -3,6 +3,7 @@ target_link_libraries(ferrowyn_test_support PRIVATE ws2_32 iphlpapi)
 
 ferrowyn_add_test(platform_win32_tests LABEL unit
   SOURCES
+    adapter_list_win32_test.cpp
     command_line_argv_win32_test.cpp
     known_folders_win32_test.cpp
     process_env_win32_test.cpp

@@ -1,5 +1,6 @@
 # The Win32 backend: the real Windows facilities, UTF-16 at every call.
 target_sources(ferrowyn_platform PRIVATE
+  win32/adapter_list_win32.cpp
   win32/clock_win32.cpp
   win32/durable_file_win32.cpp
   win32/event_win32.cpp

@@ -4,10 +4,12 @@
 #include <iphlpapi.h>
 #include <netioapi.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "native/platform/local_network.h"
+#include "native/platform/win32/adapter_list_win32.h"
 #include "native/platform/win32/scoped_handle_win32.h"
 #include "native/platform/win32/wide_string_win32.h"
 
@@ -106,27 +108,13 @@ class Win32LocalNetwork final : public LocalNetwork {
 
   OsResult<uint32_t> AdapterIndexIfUp(const std::string& name) override {
     using Result = OsResult<uint32_t>;
-    const std::wstring wanted = Widen(name);
-    std::vector<unsigned char> buffer(16 * 1024);
-    ULONG size = static_cast<ULONG>(buffer.size());
-    const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
-    ULONG status = ERROR_BUFFER_OVERFLOW;
-    for (int attempt = 0; attempt < 4 && status == ERROR_BUFFER_OVERFLOW; ++attempt) {
-      buffer.resize(size);
-      status = GetAdaptersAddresses(AF_UNSPEC, flags, nullptr,
-                                    reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
-    }
-    if (status == ERROR_NO_DATA) return Result::Fail(win::kNotFound);
-    if (status != NO_ERROR) return Result::Fail(status);
-    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
-         adapter = adapter->Next) {
-      // The friendly name exactly, case included.
-      if (adapter->FriendlyName != nullptr && wanted == adapter->FriendlyName) {
-        if (adapter->OperStatus != IfOperStatusUp) return Result::Fail(win::kNotFound);
-        return Result::Ok(adapter->IfIndex != 0 ? adapter->IfIndex : adapter->Ipv6IfIndex);
-      }
-    }
-    return Result::Fail(win::kNotFound);
+    const auto list = ReadAdapterList([](IP_ADAPTER_ADDRESSES* buffer, ULONG* size) {
+      return GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, buffer, size);
+    });
+    if (!list) return Result::Fail(list.error());
+    const std::optional<uint32_t> index = LastUpAdapterIndex(
+        reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(list->data()), Widen(name));
+    return index ? Result::Ok(*index) : Result::Fail(win::kNotFound);
   }
 
   OsResult<uint32_t> BestRouteInterface(const std::string& ipv4) override {

@@ -116,6 +116,14 @@ class Win32ProcessLauncher final : public ProcessLauncher {
         std::make_unique<Win32Process>(ScopedHandle(handle), process_id, ScopedHandle()));
   }
 
+  OsResult<std::unique_ptr<Process>> OpenToQuery(uint32_t process_id) override {
+    using Result = OsResult<std::unique_ptr<Process>>;
+    HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (handle == nullptr) return Result::Fail(GetLastError());
+    return Result::Ok(
+        std::make_unique<Win32Process>(ScopedHandle(handle), process_id, ScopedHandle()));
+  }
+
   OsResult<std::unique_ptr<Job>> CreateKillOnCloseJob() override {
     using Result = OsResult<std::unique_ptr<Job>>;
     ScopedHandle job(CreateJobObjectW(nullptr, nullptr));

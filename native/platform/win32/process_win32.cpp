@@ -17,14 +17,29 @@ Win32Process::~Win32Process() {
   }
 }
 
-OsResult<std::unique_ptr<Process>> Win32Process::Duplicate() {
+namespace {
+
+// A copy of `process` within this program that carries `access` (every right the original has
+// when `same_access`).
+OsResult<std::unique_ptr<Process>> CopyHandle(HANDLE process, uint32_t id, DWORD access,
+                                              bool same_access) {
   using Result = OsResult<std::unique_ptr<Process>>;
   HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), process_.get(), GetCurrentProcess(), &copy, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy, access, FALSE,
+                       same_access ? DUPLICATE_SAME_ACCESS : 0)) {
     return Result::Fail(GetLastError());
   }
-  return Result::Ok(std::make_unique<Win32Process>(ScopedHandle(copy), id_, ScopedHandle()));
+  return Result::Ok(std::make_unique<Win32Process>(ScopedHandle(copy), id, ScopedHandle()));
+}
+
+}  // namespace
+
+OsResult<std::unique_ptr<Process>> Win32Process::Duplicate() {
+  return CopyHandle(process_.get(), id_, 0, true);
+}
+
+OsResult<std::unique_ptr<Process>> Win32Process::DuplicateToWait() {
+  return CopyHandle(process_.get(), id_, SYNCHRONIZE, false);
 }
 
 OsStatus Win32Process::Wait(uint32_t timeout_ms) {

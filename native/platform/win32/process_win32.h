@@ -22,6 +22,7 @@ class Win32Process final : public Process {
 
   uint32_t Id() const override { return id_; }
   OsResult<std::unique_ptr<Process>> Duplicate() override;
+  OsResult<std::unique_ptr<Process>> DuplicateToWait() override;
   OsStatus Wait(uint32_t timeout_ms) override;
   OsResult<size_t> WaitAnyOrEnd(const std::vector<Waitable*>& objects,
                                 uint32_t timeout_ms) override;

@@ -145,6 +145,11 @@ class Win32ServiceManager final : public ServiceManager {
     if (!call.ok()) return OsStatus::Fail(call.error());
     return Result(::DeleteService(call.service()));
   }
+
+  OsStatus CheckInstallAccess(const std::string& name) override {
+    ServiceCall call(SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE, name, SERVICE_ALL_ACCESS);
+    return call.ok() ? OsStatus::Ok() : OsStatus::Fail(call.error());
+  }
 };
 
 }  // namespace

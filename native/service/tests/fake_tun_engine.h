@@ -1,7 +1,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ namespace ferrowyn::testing {
 class FakeTunEngine : public TunEngine {
  public:
   RuntimeResult Connect(const EncodableValue& arguments) override {
+    if (during_connect) during_connect();  // unlocked: it may wait for the test
     std::lock_guard lock(mutex_);
     connects.push_back(arguments);
     if (!connect_result.ok) {
@@ -31,13 +34,14 @@ class FakeTunEngine : public TunEngine {
   }
   RuntimeResult GetState() override {
     std::lock_guard lock(mutex_);
+    if (state_result) return *state_result;
     return SuccessResult(EncodableValue(state));
   }
   bool CheckHealth() override {
     std::lock_guard lock(mutex_);
     ++health_checks;
     if (health.empty()) {
-      return true;
+      return state == "connected";  // an engine that is not connected is not healthy
     }
     const bool healthy = health.front();
     health.pop_front();
@@ -52,13 +56,21 @@ class FakeTunEngine : public TunEngine {
     std::lock_guard lock(mutex_);
     state = std::move(name);
   }
+  // GetState answers this instead of the state's name; std::nullopt undoes.
+  void SetStateResult(std::optional<RuntimeResult> result) {
+    std::lock_guard lock(mutex_);
+    state_result = std::move(result);
+  }
   int disconnect_count() {
     std::lock_guard lock(mutex_);
     return disconnects;
   }
 
   std::mutex mutex_;
+  // Runs at the start of every Connect (set before the engine is used).
+  std::function<void()> during_connect;
   RuntimeResult connect_result = SuccessResult();
+  std::optional<RuntimeResult> state_result;
   std::string state = "idle";
   uint32_t port = 0;
   std::deque<bool> health;

@@ -100,6 +100,23 @@ TEST_F(InstallTunServiceTest, RemoveResults) {
   EXPECT_TRUE(manager_.registered(kService));
 }
 
+TEST_F(InstallTunServiceTest, ACallerWithoutTheRightsIsRefusedBeforeAnythingHappens) {
+  for (const char* tail : {"--remove", "--install"}) {
+    SCOPED_TRACE(tail);
+    manager_.CreateService(kService, {"\"/old/path\"", "Ferrowyn TUN", "",
+                                      ServiceStartType::kDemandStart});
+    manager_.SetStatus(kService, {ServiceState::kRunning, 9, 0});
+    manager_.FailNext("install_access", win::kAccessDenied);
+    const auto calls_before = manager_.calls().size();
+    EXPECT_EQ(Run(tail), win::kAccessDenied);
+    EXPECT_EQ(manager_.calls().size(), calls_before + 1) << "only the access check";
+    EXPECT_TRUE(manager_.controls().empty()) << "no stop is sent";
+    EXPECT_EQ(clock_.SleptMs(), 0u) << "no wait";
+    EXPECT_EQ(manager_.QueryConfig(kService)->binary_path, "\"/old/path\"");
+    EXPECT_EQ(manager_.QueryStatus(kService)->state, ServiceState::kRunning);
+  }
+}
+
 TEST_F(InstallTunServiceTest, OtherTailsGoToTheDispatcher) {
   for (const char* tail : {"--install ", "--INSTALL", " --remove", ""}) {
     EXPECT_EQ(Run(tail), win::kFailedServiceControllerConnect) << "'" << tail << "'";

@@ -53,7 +53,10 @@ class ServiceCommandLineTest : public ::testing::Test {
 
 TEST_F(ServiceCommandLineTest, InstallStartsRemoveStopsAndDeletes) {
   EXPECT_EQ(Run(installed_, {"--remove"}), 0u) << "not installed";
+  EXPECT_EQ(SystemServiceManager().CheckInstallAccess(kService).error(),
+            win::kServiceDoesNotExist);
   ASSERT_EQ(Run(installed_, {"--install"}), 0u);
+  EXPECT_TRUE(SystemServiceManager().CheckInstallAccess(kService)) << "Wine's user may do all";
   auto status = Status();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->state, ServiceState::kRunning);

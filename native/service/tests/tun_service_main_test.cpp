@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,7 +19,9 @@
 #include "native/platform/fakes/fake_service_host.h"
 #include "native/platform/pipe_client.h"
 #include "native/platform/process_env.h"
+#include "native/service/tests/fake_pipe_connection.h"
 #include "native/service/tests/fake_tun_engine.h"
+#include "native/service/tun_pipe_loop.h"
 #include "native/service/tun_service_identity.h"
 
 namespace ferrowyn {
@@ -188,6 +191,49 @@ TEST_F(TunServiceMainTest, SuspendReleasesTheSessionAndTheNextStatusShowsIt) {
   EXPECT_GE(engine_->disconnect_count(), 1);
 }
 
+TEST_F(TunServiceMainTest, ControlsDuringAConnectAreNoticedAfterTheReply) {
+  std::promise<void> entered[2];
+  std::promise<void> proceed[2];
+  std::atomic<int> connects{0};
+  engine_->during_connect = [&] {
+    const int i = connects.fetch_add(1);
+    entered[i].set_value();
+    proceed[i].get_future().wait();
+  };
+  Start();
+  ASSERT_TRUE(WaitForReport(ServiceState::kRunning));
+
+  // A suspend while the first connect runs: the client still gets its connect's reply, and the
+  // session is released before the next client.
+  auto first = std::async(std::launch::async, [this] { return Exchange(ConnectRequest()); });
+  entered[0].get_future().wait();
+  EXPECT_EQ(host_.SendControl(static_cast<uint32_t>(ServiceControl::kPowerEvent),
+                              kPowerEventSuspend),
+            0u);
+  proceed[0].set_value();
+  EXPECT_EQ(first.get().state, static_cast<uint32_t>(TunReplyState::kConnected));
+  EXPECT_EQ(Exchange(MakeTunRequest(TunCommand::kStatus)).state,
+            static_cast<uint32_t>(TunReplyState::kIdle));
+
+  // A stop while the second connect runs: its reply first, then the service stops by itself.
+  auto second = std::async(std::launch::async, [this] { return Exchange(ConnectRequest()); });
+  entered[1].get_future().wait();
+  EXPECT_EQ(host_.SendControl(static_cast<uint32_t>(ServiceControl::kStop)), 0u);
+  proceed[1].set_value();
+  const TunReply reply = second.get();
+  EXPECT_EQ(reply.error, 0u);
+  EXPECT_EQ(reply.state, static_cast<uint32_t>(TunReplyState::kConnected));
+  thread_.join();
+  const auto reports = host_.reports();
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[0].state, ServiceState::kRunning);
+  EXPECT_EQ(reports[1].state, ServiceState::kStopPending) << "one stop-pending report";
+  EXPECT_EQ(reports[1].wait_hint_ms, 15000u);
+  EXPECT_EQ(reports[2].state, ServiceState::kStopped);
+  EXPECT_EQ(reports[2].win32_exit_code, 0u);
+  EXPECT_EQ(engine_->state, "idle") << "the shutdown released the session";
+}
+
 TEST_F(TunServiceMainTest, AnUnsafeDataFolderStopsTheStartWithAccessDenied) {
   for (const std::string& path :
        {folders_.GetServiceDataRoot(), folders_.GetServiceRuntimeFolder()}) {
@@ -215,6 +261,52 @@ TEST_F(TunServiceMainTest, APipeHeldByAnotherServerStopsTheServiceWithItsError) 
   ASSERT_EQ(reports.size(), 1u) << "a service without its pipe never reports running";
   EXPECT_EQ(reports[0].state, ServiceState::kStopped);
   EXPECT_EQ(reports[0].win32_exit_code, win::kAccessDenied);
+}
+
+// A pipe whose first instance takes one client and whose later instances cannot be made.
+class OneClientPipe : public PipeServer {
+ public:
+  class Instance : public PipeInstance {
+   public:
+    explicit Instance(std::unique_ptr<PipeServerConnection> client) : client_(std::move(client)) {}
+    OsResult<std::unique_ptr<PipeServerConnection>> WaitForClient(uint32_t) override {
+      if (!client_) return OsResult<std::unique_ptr<PipeServerConnection>>::Fail(win::kWaitTimeout);
+      return OsResult<std::unique_ptr<PipeServerConnection>>::Ok(std::move(client_));
+    }
+
+   private:
+    std::unique_ptr<PipeServerConnection> client_;
+  };
+
+  OsResult<std::unique_ptr<PipeInstance>> CreateInstance() override {
+    ++creations;
+    return OsResult<std::unique_ptr<PipeInstance>>::Fail(win::kPipeBusy);
+  }
+  void Wake() override {}
+
+  int creations = 0;
+};
+
+TEST(TunPipeLoop, AnInstanceThatCannotBeMadeOnALaterPassEndsTheLoopWithItsError) {
+  FakeTunEngine engine;
+  FakeProcessLauncher launcher;
+  FakeClock clock;
+  const std::string runner = "/opt/Ferrowyn/oarlight";
+  launcher.AddProcess(100)->SetImagePath(OsResult<std::string>::Ok(runner));
+  TunSessionSupervisor session({engine, launcher, clock,
+                                [](TunEngine& e) {
+                                  std::promise<bool> done;
+                                  done.set_value(e.CheckHealth());
+                                  return done.get_future();
+                                },
+                                runner});
+  auto pipe = std::make_shared<OneClientPipe>();
+  TunServiceSignals signals(pipe);
+  auto client = std::make_unique<testing::FakePipeConnection>(
+      100, MakeTunRequest(TunCommand::kStatus));
+  auto first = std::make_unique<OneClientPipe::Instance>(std::move(client));
+  EXPECT_EQ(RunTunPipeLoop(*pipe, std::move(first), signals, session), win::kPipeBusy);
+  EXPECT_EQ(pipe->creations, 1) << "the loop ends at the first instance it cannot make";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "native/platform/fakes/fake_process_launcher.h"
 #include "native/service/tests/fake_pipe_connection.h"
 #include "native/service/tests/fake_tun_engine.h"
+#include "native/service/tun_request_args.h"
+#include "native/service/verify_pipe_client.h"
 
 namespace ferrowyn {
 namespace {
@@ -107,6 +109,16 @@ TEST_F(TunSessionTest, ClientsThatAreNotTheInstalledRunnerGetAccessDenied) {
   EXPECT_TRUE(engine_.connects.empty());
 }
 
+TEST_F(TunSessionTest, TheVerifiedClientsHandleCannotEndTheClient) {
+  auto runner = Runner(100);
+  FakePipeConnection connection(100, ConnectRequest());
+  auto client = VerifyPipeClient(connection, launcher_, kRunner);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->process->Wait(0).error(), win::kWaitTimeout);
+  EXPECT_EQ(client->process->Terminate(1).error(), win::kAccessDenied);
+  EXPECT_TRUE(runner->running());
+}
+
 TEST_F(TunSessionTest, ShortOrInvalidRequestsGetInvalidData) {
   Runner(100);
   FakePipeConnection short_one(100, std::vector<uint8_t>(879, 0));
@@ -186,6 +198,54 @@ TEST_F(TunSessionTest, RefusedConnectCarriesTheEnginesMessageAndDetails) {
   reply = Send(100, ConnectRequest());
   EXPECT_EQ(MessageOf(reply), std::string(255, 'm'));
   EXPECT_EQ(reply.message[255], 0);
+}
+
+TEST_F(TunSessionTest, AFailedReconnectKeepsTheOwnerUntilThreeHealthChecksFail) {
+  Runner(100);
+  Runner(101);
+  ASSERT_EQ(Send(100, ConnectRequest()).error, 0u);
+  engine_.connect_result = ErrorResult("tun_route_unavailable", "No route.");
+  TunReply reply = Send(100, ConnectRequest());
+  EXPECT_EQ(reply.error, win::kConnectionUnavail);
+  EXPECT_EQ(reply.state, static_cast<uint32_t>(TunReplyState::kIdle));
+  EXPECT_EQ(session_.owner_pid(), 100u) << "the session stays as it was";
+  EXPECT_EQ(session_.generation(), 1u);
+  session_.Supervise();
+  EXPECT_EQ(session_.owner_pid(), 100u) << "an idle engine is no engine error";
+  EXPECT_EQ(Send(101, MakeTunRequest(TunCommand::kStatus)).error, win::kBusy);
+
+  RunHealthChecks(2);
+  EXPECT_EQ(session_.owner_pid(), 100u);
+  EXPECT_EQ(session_.health_failures(), 2);
+  EXPECT_EQ(Send(101, MakeTunRequest(TunCommand::kStatus)).error, win::kBusy);
+  RunHealthChecks(1);
+  EXPECT_EQ(session_.owner_pid(), 0u) << "the third failed check ends it";
+  EXPECT_EQ(Send(101, MakeTunRequest(TunCommand::kStatus)).error, 0u);
+}
+
+TEST_F(TunSessionTest, ReplyStateCodesFollowTheEnginesStateName) {
+  Runner(100);
+  struct Case {
+    RuntimeResult state;
+    TunReplyState expected;
+  };
+  const Case cases[] = {
+      {SuccessResult(EncodableValue("idle")), TunReplyState::kIdle},
+      {SuccessResult(EncodableValue("connecting")), TunReplyState::kBusy},
+      {SuccessResult(EncodableValue("disconnecting")), TunReplyState::kBusy},
+      {SuccessResult(EncodableValue("connected")), TunReplyState::kConnected},
+      {SuccessResult(EncodableValue("error")), TunReplyState::kError},
+      {SuccessResult(EncodableValue("Connected")), TunReplyState::kError},
+      {SuccessResult(EncodableValue(int32_t{2})), TunReplyState::kError},
+      {SuccessResult(), TunReplyState::kError},
+      {ErrorResult("x", "y"), TunReplyState::kError},
+  };
+  for (const Case& c : cases) {
+    engine_.SetStateResult(c.state);
+    EXPECT_EQ(TunReplyStateCode(engine_), c.expected) << static_cast<int>(c.expected);
+    EXPECT_EQ(Send(100, MakeTunRequest(TunCommand::kStatus)).state,
+              static_cast<uint32_t>(c.expected));
+  }
 }
 
 TEST_F(TunSessionTest, DisconnectWithoutOwnerStillReleases) {
