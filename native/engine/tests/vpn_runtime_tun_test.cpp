@@ -208,11 +208,13 @@ TEST_F(VpnRuntimeTunTest, StatusPollRules) {
     EXPECT_EQ(State(), c.state);
     EXPECT_EQ(UserProxyBack(), c.proxy_restored);
     if (c.error != win::kServiceNotActive) {
-      // A missing pipe is looked for again through the pipe wait; anything else ends the look.
-      const size_t looks =
-          c.error == win::kFileNotFound ? kTunPipeWaitMs / kTunPipeAbsentPauseMs + 1 : 1;
+      // An absent or taken pipe is looked for again, within the one pipe wait of the window
+      // thread's poll; anything else ends the look.
+      const bool looked_again = c.error == win::kFileNotFound || c.error == win::kPipeBusy;
+      const size_t looks = looked_again ? kTunPipeWaitMs / kTunPipeAbsentPauseMs + 1 : 1;
       ASSERT_EQ(pipes_.opens().size(), opens_before + looks);
       EXPECT_EQ(pipes_.opens()[opens_before].second, kTunPipeWaitMs);
+      EXPECT_LE(clock_.NowMs() - poll_start, kTunPipeWaitMs);
     }
     // The next query within 2 s of the poll's start asks nothing and changes nothing.
     const size_t opens_after = pipes_.opens().size();
