@@ -109,6 +109,48 @@ TEST_F(VpnRuntimeTunTest, ALostReplyIsFollowedByABestEffortDisconnect) {
   EXPECT_EQ(State(), "error");
 }
 
+// The service may still be connecting when the runner gives up on the reply, so the clean-up
+// Disconnect finds the pipe taken. The session then stays the runner's: the next poll and the
+// next disconnect reach the service.
+TEST_F(VpnRuntimeTunTest, AConnectWhoseReplyAndCleanUpFailLeavesTheSessionToAskAgain) {
+  struct Case {
+    const char* name;
+    uint32_t error;
+  };
+  for (const Case& c : {Case{"lost reply", win::kTimeout}, Case{"malformed reply",
+                                                                 win::kInvalidData}}) {
+    SCOPED_TRACE(c.name);
+    if (c.error == win::kTimeout) {
+      pipes_.FailReadsWith(win::kTimeout);
+    } else {
+      service_.AnswerState(TunCommand::kConnect, 4);  // no such state
+    }
+    service_.AfterRequest([this](uint32_t command) {
+      if (command == kConnect) pipes_.FailOpensWith(win::kPipeBusy);
+    });
+    const RuntimeResult result = ConnectTun();
+    EXPECT_EQ(result.code, "tun_service_failed");
+    EXPECT_EQ(result.details, std::to_string(c.error));
+    EXPECT_EQ(runtime_->state(), RuntimeState::kError);
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect}));
+    EXPECT_GT(pipes_.opens().size(), 2u) << "the clean-up looked for the pipe again";
+
+    // The service finished the connect meanwhile and takes clients again.
+    service_.AfterRequest(nullptr);
+    pipes_.FailOpensWith(win::kSuccess);
+    pipes_.FailReadsWith(win::kSuccess);
+    service_.AnswerState(TunCommand::kConnect, static_cast<uint32_t>(TunReplyState::kConnected),
+                         7890);
+    clock_.AdvanceMs(kTunStatusPollIntervalMs);
+    EXPECT_EQ(State(), "connected") << "the poll asked the service";
+    ASSERT_TRUE(runtime_->Disconnect().ok);
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kStatus, kDisconnect}));
+    EXPECT_EQ(State(), "idle");
+    EXPECT_TRUE(UserProxyBack());
+    service_.ClearRequests();
+  }
+}
+
 TEST_F(VpnRuntimeTunTest, AProxyThatCannotBeSetEndsTheServiceSessionAgain) {
   store_.SetCanOpen(false);
   const RuntimeResult result = ConnectTun();
