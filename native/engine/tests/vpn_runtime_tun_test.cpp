@@ -276,12 +276,23 @@ TEST_F(VpnRuntimeTunTest, StatusPollRules) {
   }
 }
 
-TEST_F(VpnRuntimeTunTest, StatusPollsAreStatusRecordsWithA200MsTimeOut) {
-  ConnectAndForgetRequests();
+// Each exchange hands its own time-out to the pipe: a longer one on the status poll would hold
+// the window thread, which asks for the state every 100 ms.
+TEST_F(VpnRuntimeTunTest, ConnectDisconnectAndStatusReachThePipeWithTheirTimeOuts) {
+  ASSERT_TRUE(ConnectTun().ok);
+  EXPECT_EQ(pipes_.transfer_timeouts(), (std::vector<uint32_t>{45000, 45000}));
+  service_.ClearRequests();
+
   clock_.AdvanceMs(kTunStatusPollIntervalMs);
   EXPECT_EQ(State(), "connected");
   ASSERT_EQ(service_.commands(), (std::vector<uint32_t>{kStatus}));
   EXPECT_EQ(service_.requests()[0], TunRequest());
+  EXPECT_EQ(pipes_.transfer_timeouts(), (std::vector<uint32_t>{45000, 45000, 200, 200}));
+
+  ASSERT_TRUE(runtime_->Disconnect().ok);
+  EXPECT_EQ(pipes_.transfer_timeouts(),
+            (std::vector<uint32_t>{45000, 45000, 200, 200, 10000, 10000}));
+  for (const auto& open : pipes_.opens()) EXPECT_EQ(open.second, kTunPipeWaitMs);
 }
 
 TEST_F(VpnRuntimeTunTest, HealthInTunModeIsTheServicesWordWithoutAProbe) {
