@@ -1,5 +1,6 @@
 #include "native/engine/tun_client.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -30,17 +31,22 @@ uint32_t TunClient::RunningServiceProcess(uint32_t& process_id) {
   return win::kSuccess;
 }
 
-OsResult<std::unique_ptr<PipeConnection>> TunClient::OpenServicePipe(uint32_t service_pid) {
+OsResult<std::unique_ptr<PipeConnection>> TunClient::OpenServicePipe(uint32_t service_pid,
+                                                                     uint32_t look_ms) {
   using Result = OsResult<std::unique_ptr<PipeConnection>>;
-  // The service closes its one instance after each client and then creates the next: a caller
-  // arriving in between finds no pipe. While the same service process still runs, that is the
-  // instance being replaced, and the pipe wait covers it as it covers a busy instance.
-  const uint64_t deadline = clock_.NowMs() + kTunPipeWaitMs;
+  // The service serves one client on its one instance, then closes it and creates the next: a
+  // caller arriving meanwhile finds the instance taken or no pipe. While the same service
+  // process still runs, both are the instance being replaced, and the looking covers them.
+  const uint64_t deadline = clock_.NowMs() + look_ms;
   for (;;) {
     const uint64_t now = clock_.NowMs();
-    Result opened =
-        pipes_.Open(pipe_name_, static_cast<uint32_t>(now < deadline ? deadline - now : 0));
-    if (opened || opened.error() != win::kFileNotFound) return opened;
+    const uint64_t left = now < deadline ? deadline - now : 0;
+    Result opened = pipes_.Open(pipe_name_, static_cast<uint32_t>(std::min<uint64_t>(
+                                                left, kTunPipeWaitMs)));
+    if (opened ||
+        (opened.error() != win::kFileNotFound && opened.error() != win::kPipeBusy)) {
+      return opened;
+    }
     if (clock_.NowMs() + kTunPipeAbsentPauseMs > deadline) return opened;
     clock_.SleepMs(kTunPipeAbsentPauseMs);
     // A service that stopped (or was started again) meanwhile never gets its pipe back.
@@ -57,7 +63,7 @@ TunReply TunClient::SendTunRequest(const TunRequest& request, uint32_t timeout_m
     return FailureTunReply(error);
   }
 
-  OsResult<std::unique_ptr<PipeConnection>> opened = OpenServicePipe(service_pid);
+  OsResult<std::unique_ptr<PipeConnection>> opened = OpenServicePipe(service_pid, TunPipeLookMs(timeout_ms));
   if (!opened) return FailureTunReply(opened.error());
   std::unique_ptr<PipeConnection> connection = std::move(opened).value();
 

@@ -31,15 +31,17 @@ class TunClient {
   //   13    the reply failed the reply checks
   //   other the error of reaching the service manager or opening the pipe (2 no pipe,
   //         231 busy)
-  // The pipe wait (kTunPipeWaitMs) covers both a busy instance and the moment between two
-  // instances, while the service still runs; 2 means the pipe stayed absent all that time.
-  // A reply that passes the checks is returned exactly as received.
+  // While the same service process runs, a busy instance and the moment between two instances
+  // are looked through for up to TunPipeLookMs(timeout_ms); 2 or 231 mean the pipe stayed
+  // absent or taken all that time. A reply that passes the checks is returned exactly as
+  // received.
   TunReply SendTunRequest(const TunRequest& request, uint32_t timeout_ms);
 
  private:
   // 0 with the service's process id when it runs, else the error the exchange reports.
   uint32_t RunningServiceProcess(uint32_t& process_id);
-  OsResult<std::unique_ptr<PipeConnection>> OpenServicePipe(uint32_t service_pid);
+  OsResult<std::unique_ptr<PipeConnection>> OpenServicePipe(uint32_t service_pid,
+                                                            uint32_t look_ms);
 
   PipeClient& pipes_;
   ServiceManager& services_;
@@ -48,9 +50,19 @@ class TunClient {
   std::string service_name_;
 };
 
-// How long the client waits for the pipe's one instance to take it.
+// How long one look waits for the pipe's one instance to take the client.
 inline constexpr uint32_t kTunPipeWaitMs = 100;
-// The pause between looks while the running service has no pipe instance.
+// The pause between looks while the running service's instance is absent or taken.
 inline constexpr uint32_t kTunPipeAbsentPauseMs = 5;
+
+// How long an exchange keeps looking for the running service's instance: a tenth of its own
+// time-out, and at least one pipe wait. A loaded machine may keep the service from taking its
+// next client for a while after the previous one (or after it reported running), and that is
+// not a missing service. A tenth stays well inside the exchange's own time-out (Connect 4500 ms,
+// Disconnect 1000 ms), and a status poll keeps the single 100 ms pipe wait, so the window
+// thread that polls is held no longer than before.
+constexpr uint32_t TunPipeLookMs(uint32_t timeout_ms) {
+  return timeout_ms / 10 > kTunPipeWaitMs ? timeout_ms / 10 : kTunPipeWaitMs;
+}
 
 }  // namespace ferrowyn

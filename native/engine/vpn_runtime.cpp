@@ -96,8 +96,11 @@ RuntimeResult VpnRuntime::ConnectThroughService(const ConnectionProfile& profile
   }
   if (reply.error == win::kTimeout || reply.error == win::kInvalidData) {
     // The request may have reached the service: do not leave a session capturing traffic for an
-    // owner that believes the connect failed.
-    tun_client_.SendTunRequest(MakeTunRequest(TunCommand::kDisconnect), kTunDisconnectTimeoutMs);
+    // owner that believes the connect failed. The service may still be connecting and not take
+    // the Disconnect; then the session stays ours, so the next poll or disconnect asks again.
+    const TunReply ended = tun_client_.SendTunRequest(MakeTunRequest(TunCommand::kDisconnect),
+                                                      kTunDisconnectTimeoutMs);
+    if (!DisconnectLeavesNoSession(ended.error)) tun_service_session_ = true;
   }
   const std::string_view message = TunReplyMessage(reply);
   return Fail("tun_service_failed", message.empty() ? kTunServiceUnavailableMessage : message,

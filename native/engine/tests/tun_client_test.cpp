@@ -129,77 +129,88 @@ TEST_F(TunClientTest, PipeOpenErrorsAreReported) {
     pipes_.FailOpensWith(error);
     ExpectFailure(Send(), error);
   }
-  // Only a missing pipe is looked for again (the pipe client waits out a busy one itself).
-  pipes_.FailOpensWith(win::kPipeBusy);
+  // Only an absent or taken instance is looked for again.
+  pipes_.FailOpensWith(win::kAccessDenied);
   const size_t before = pipes_.opens().size();
-  ExpectFailure(Send(), win::kPipeBusy);
+  ExpectFailure(Send(), win::kAccessDenied);
   EXPECT_EQ(pipes_.opens().size(), before + 1);
 }
 
-// Between two instances of the running service's pipe the name is briefly free. The client
-// looks again within its pipe wait, and stops looking as soon as the service is not the one it
-// checked.
-TEST_F(TunClientTest, APipeMissingWhileTheServiceRunsIsWaitedForWithinThePipeWait) {
+// Between two clients the running service's one instance is still taken, and then for a moment
+// the name is free. The client looks again for a tenth of its time-out (at least the 100 ms pipe
+// wait), and stops looking as soon as the service is not the one it checked.
+TEST_F(TunClientTest, AnInstanceTakenOrMissingWhileTheServiceRunsIsLookedForAgain) {
   struct Case {
     const char* name;
-    int missing_opens;  // opens that find no pipe before the test acts; -1: the pipe never comes
+    int failed_opens;  // opens that fail before the test acts; -1: the pipe never comes
     void (*then)(FakePipeClient&, FakeServiceManager&);
     uint32_t expected_error;
-    size_t expected_opens;
   };
   const Case cases[] = {
-      {"the next instance appears", 2,
+      {"the instance comes free", 3,
        [](FakePipeClient& p, FakeServiceManager&) { p.FailOpensWith(win::kSuccess); },
-       win::kSuccess, 3},
+       win::kSuccess},
       {"the service stops meanwhile", 1,
        [](FakePipeClient&, FakeServiceManager& s) {
          s.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kStopped, 0, 0});
        },
-       win::kServiceNotActive, 1},
+       win::kServiceNotActive},
       {"the service is started again meanwhile", 1,
        [](FakePipeClient&, FakeServiceManager& s) {
          s.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning, kServicePid + 7, 0});
        },
-       win::kServiceNotActive, 1},
+       win::kServiceNotActive},
       {"the manager cannot be reached meanwhile", 1,
        [](FakePipeClient&, FakeServiceManager& s) {
          s.FailManagerWith(win::kFailedServiceControllerConnect);
        },
-       win::kFailedServiceControllerConnect, 1},
-      {"the pipe never comes", -1, nullptr, win::kFileNotFound,
-       kTunPipeWaitMs / kTunPipeAbsentPauseMs + 1},
+       win::kFailedServiceControllerConnect},
+      {"the pipe never comes", -1, nullptr, win::kSuccess},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakePipeClient fake;
-    fake.SetServerProcessId(OsResult<uint32_t>::Ok(kServicePid));
-    fake.SetResponder([](const std::vector<uint8_t>&) { return Bytes(ConnectedReply()); });
-    fake.FailOpensWith(win::kFileNotFound);
-    FakeServiceManager services;
-    services.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning, kServicePid, 0});
-    int missing = 0;
-    testing::WatchedPipeClient pipes(fake, [&](const testing::WatchedPipeClient::Outcome& o) {
-      if (!o && o.error() == win::kFileNotFound && ++missing == c.missing_opens) {
-        c.then(fake, services);
-      }
-    });
-    FakeClock clock(1000);
-    TunClient client(pipes, services, clock);
+  for (const uint32_t open_error : {win::kFileNotFound, win::kPipeBusy}) {
+    for (const uint32_t timeout_ms : {200u, 10000u, 45000u}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", open error " << open_error << ", "
+                                          << timeout_ms << " ms");
+        FakePipeClient fake;
+        fake.SetServerProcessId(OsResult<uint32_t>::Ok(kServicePid));
+        fake.SetResponder([](const std::vector<uint8_t>&) { return Bytes(ConnectedReply()); });
+        fake.FailOpensWith(open_error);
+        FakeServiceManager services;
+        services.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kRunning, kServicePid, 0});
+        constexpr uint64_t kStart = 1000;
+        FakeClock clock(kStart);
+        const uint64_t look_ms = TunPipeLookMs(timeout_ms);
+        int failed = 0;
+        bool waits_in_bound = true;
+        testing::WatchedPipeClient pipes(fake, [&](const testing::WatchedPipeClient::Outcome& o) {
+          // Every look asks for one pipe wait at most, and never past the end of the looking.
+          const uint64_t asked = fake.opens().back().second;
+          waits_in_bound = waits_in_bound && asked <= kTunPipeWaitMs &&
+                           clock.NowMs() + asked <= kStart + look_ms;
+          if (!o && o.error() == open_error && ++failed == c.failed_opens) c.then(fake, services);
+        });
+        TunClient client(pipes, services, clock);
 
-    const TunReply reply = client.SendTunRequest(TunRequest(), 200);
-    if (c.expected_error == win::kSuccess) {
-      EXPECT_EQ(reply, ConnectedReply());
-    } else {
-      ExpectFailure(reply, c.expected_error);
+        const TunReply reply = client.SendTunRequest(TunRequest(), timeout_ms);
+        if (c.failed_opens < 0) {
+          ExpectFailure(reply, open_error);
+          EXPECT_EQ(fake.opens().size(), look_ms / kTunPipeAbsentPauseMs + 1);
+        } else if (c.expected_error == win::kSuccess) {
+          EXPECT_EQ(reply, ConnectedReply());
+          EXPECT_EQ(fake.opens().size(), static_cast<size_t>(c.failed_opens) + 1);
+        } else {
+          ExpectFailure(reply, c.expected_error);
+          EXPECT_EQ(fake.opens().size(), 1u);
+        }
+        EXPECT_EQ(fake.opens()[0].second, kTunPipeWaitMs);
+        EXPECT_TRUE(waits_in_bound);
+        // Well inside the exchange's own time-out; a status poll (200 ms), which holds the
+        // window thread, keeps the single pipe wait.
+        EXPECT_LE(clock.NowMs() - kStart, timeout_ms == 200 ? kTunPipeWaitMs : timeout_ms / 10);
+        EXPECT_EQ(fake.open_connections(), 0);
+      }
     }
-    const auto opens = fake.opens();
-    EXPECT_EQ(opens.size(), c.expected_opens);
-    // Every look asks only for what is left of the one pipe wait, and the looking ends in it.
-    for (size_t i = 1; i < opens.size(); ++i) {
-      EXPECT_EQ(opens[i].second, opens[i - 1].second - kTunPipeAbsentPauseMs) << i;
-    }
-    EXPECT_LE(clock.NowMs() - 1000, kTunPipeWaitMs);
-    EXPECT_EQ(fake.open_connections(), 0);
   }
 }
 

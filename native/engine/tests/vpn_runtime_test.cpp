@@ -220,6 +220,38 @@ TEST_F(VpnRuntimeTest, AnInvalidJournalBlocksConnectsUntilItIsRemoved) {
   EXPECT_EQ(State(), "connected");
 }
 
+// A disconnect undoes everything it can even when a step fails, and what it could not remove
+// is tried again by the next one.
+TEST_F(VpnRuntimeTest, ADisconnectWhoseStepsFailStillStopsMihomoAndTheNextOneFinishes) {
+  Make();
+  ASSERT_TRUE(ConnectDefault().ok);
+  std::shared_ptr<FakeProcessState> mihomo = Mihomo();
+  // The journal's removal, the replay's last step, fails.
+  files_.FailMutatingCall(files_.MutatingCalls() + 1, win::kAccessDenied);
+  RuntimeResult result = runtime_->Disconnect();
+  EXPECT_EQ(result.code, "proxy_journal_failed");
+  EXPECT_EQ(result.message, "Unable to clear proxy recovery record.");
+  EXPECT_TRUE(result.details.empty());
+  EXPECT_EQ(State(), "error");
+  EXPECT_FALSE(mihomo->running());
+  EXPECT_EQ(launcher_.live_jobs(), 0);
+  EXPECT_FALSE(files_.File(UserConfigPath()).has_value());
+  ExpectUserProxy();
+
+  ASSERT_TRUE(runtime_->Disconnect().ok);
+  EXPECT_FALSE(files_.File(JournalPath()).has_value());
+  EXPECT_EQ(State(), "idle");
+
+  // Now mihomo.yaml's removal fails: the disconnect succeeds and the next one removes it.
+  ASSERT_TRUE(ConnectDefault().ok);
+  files_.FailMutatingCall(files_.MutatingCalls() + 2, win::kAccessDenied);
+  ASSERT_TRUE(runtime_->Disconnect().ok);
+  EXPECT_FALSE(Mihomo()->running());
+  EXPECT_TRUE(files_.File(UserConfigPath()).has_value());
+  ASSERT_TRUE(runtime_->Disconnect().ok);
+  EXPECT_FALSE(files_.File(UserConfigPath()).has_value());
+}
+
 TEST_F(VpnRuntimeTest, ConstructionReplaysAJournalLeftByACrash) {
   // A runner that crashed while connected left its journal and its proxy values behind.
   SystemProxy crashed(store_, files_, env_);
@@ -339,6 +371,35 @@ TEST_F(VpnRuntimeTest, ServiceTunConnectFailsOnThreeProbeFailuresOrAMissingRoute
   EXPECT_GE(clock_.NowMs() - before, kTunRouteWaitMs);
   EXPECT_EQ(State(), "error");
   EXPECT_FALSE(Mihomo()->running());
+}
+
+// A mihomo that dies during the service's probes is not probed again, and a route that leaves the
+// adapter while the probe runs fails the connect even though the exit answered.
+TEST_F(VpnRuntimeTest, ServiceTunConnectStopsProbingADeadMihomoAndChecksTheRouteAfterTheProbe) {
+  Make(EngineRole::kService);
+  network_.SetAdapter("Ferrowyn", OsResult<uint32_t>::Ok(7));
+  network_.SetRoute("1.1.1.1", OsResult<uint32_t>::Ok(7));
+  https_.SetResponder([this](const HttpsProxyRequest&) {
+    Mihomo()->End(1);
+    return OsResult<uint32_t>::Fail(win::kWinHttpTimeout);
+  });
+  const EncodableValue arguments = ProfileArguments("tun");
+  const uint64_t slept = clock_.SleptMs();
+  RuntimeResult result = runtime_->Connect(&arguments);
+  EXPECT_EQ(result.code, "proxy_exit_unreachable");
+  EXPECT_EQ(result.details, "12002");
+  EXPECT_EQ(https_.requests().size(), 1u);
+  EXPECT_EQ(clock_.SleptMs(), slept) << "no pause for a probe that will not come";
+
+  https_.SetResponder([this](const HttpsProxyRequest&) {
+    network_.SetRoute("1.1.1.1", OsResult<uint32_t>::Ok(9));
+    return OsResult<uint32_t>::Ok(204);
+  });
+  result = runtime_->Connect(&arguments);
+  EXPECT_EQ(result.code, "tun_route_unavailable");
+  EXPECT_EQ(State(), "error");
+  EXPECT_FALSE(Mihomo()->running());
+  EXPECT_EQ(launcher_.live_jobs(), 0);
 }
 
 }  // namespace

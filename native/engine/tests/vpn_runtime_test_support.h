@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -103,9 +104,16 @@ class FakeTunService {
       const std::optional<TunRequest> request = DecodeTunRequest(written);
       if (!request) return std::vector<uint8_t>();
       requests_.push_back(*request);
+      if (after_request_) after_request_(request->command);
       const TunReplyBytes bytes = EncodeTunReply(replies_[request->command]);
       return std::vector<uint8_t>(bytes.begin(), bytes.end());
     });
+  }
+
+  // Runs as each request arrives (with the service's lock held: it must not call back here).
+  void AfterRequest(std::function<void(uint32_t command)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    after_request_ = std::move(hook);
   }
 
   void Answer(TunCommand command, const TunReply& reply) {
@@ -145,6 +153,7 @@ class FakeTunService {
   std::mutex mutex_;
   std::map<uint32_t, TunReply> replies_;
   std::vector<TunRequest> requests_;
+  std::function<void(uint32_t command)> after_request_;
 };
 
 // Members are public so that table-driven cases can arrange them.

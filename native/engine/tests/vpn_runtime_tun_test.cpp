@@ -109,6 +109,48 @@ TEST_F(VpnRuntimeTunTest, ALostReplyIsFollowedByABestEffortDisconnect) {
   EXPECT_EQ(State(), "error");
 }
 
+// The service may still be connecting when the runner gives up on the reply, so the clean-up
+// Disconnect finds the pipe taken. The session then stays the runner's: the next poll and the
+// next disconnect reach the service.
+TEST_F(VpnRuntimeTunTest, AConnectWhoseReplyAndCleanUpFailLeavesTheSessionToAskAgain) {
+  struct Case {
+    const char* name;
+    uint32_t error;
+  };
+  for (const Case& c : {Case{"lost reply", win::kTimeout}, Case{"malformed reply",
+                                                                 win::kInvalidData}}) {
+    SCOPED_TRACE(c.name);
+    if (c.error == win::kTimeout) {
+      pipes_.FailReadsWith(win::kTimeout);
+    } else {
+      service_.AnswerState(TunCommand::kConnect, 4);  // no such state
+    }
+    service_.AfterRequest([this](uint32_t command) {
+      if (command == kConnect) pipes_.FailOpensWith(win::kPipeBusy);
+    });
+    const RuntimeResult result = ConnectTun();
+    EXPECT_EQ(result.code, "tun_service_failed");
+    EXPECT_EQ(result.details, std::to_string(c.error));
+    EXPECT_EQ(runtime_->state(), RuntimeState::kError);
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect}));
+    EXPECT_GT(pipes_.opens().size(), 2u) << "the clean-up looked for the pipe again";
+
+    // The service finished the connect meanwhile and takes clients again.
+    service_.AfterRequest(nullptr);
+    pipes_.FailOpensWith(win::kSuccess);
+    pipes_.FailReadsWith(win::kSuccess);
+    service_.AnswerState(TunCommand::kConnect, static_cast<uint32_t>(TunReplyState::kConnected),
+                         7890);
+    clock_.AdvanceMs(kTunStatusPollIntervalMs);
+    EXPECT_EQ(State(), "connected") << "the poll asked the service";
+    ASSERT_TRUE(runtime_->Disconnect().ok);
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kStatus, kDisconnect}));
+    EXPECT_EQ(State(), "idle");
+    EXPECT_TRUE(UserProxyBack());
+    service_.ClearRequests();
+  }
+}
+
 TEST_F(VpnRuntimeTunTest, AProxyThatCannotBeSetEndsTheServiceSessionAgain) {
   store_.SetCanOpen(false);
   const RuntimeResult result = ConnectTun();
@@ -208,11 +250,13 @@ TEST_F(VpnRuntimeTunTest, StatusPollRules) {
     EXPECT_EQ(State(), c.state);
     EXPECT_EQ(UserProxyBack(), c.proxy_restored);
     if (c.error != win::kServiceNotActive) {
-      // A missing pipe is looked for again through the pipe wait; anything else ends the look.
-      const size_t looks =
-          c.error == win::kFileNotFound ? kTunPipeWaitMs / kTunPipeAbsentPauseMs + 1 : 1;
+      // An absent or taken pipe is looked for again, within the one pipe wait of the window
+      // thread's poll; anything else ends the look.
+      const bool looked_again = c.error == win::kFileNotFound || c.error == win::kPipeBusy;
+      const size_t looks = looked_again ? kTunPipeWaitMs / kTunPipeAbsentPauseMs + 1 : 1;
       ASSERT_EQ(pipes_.opens().size(), opens_before + looks);
       EXPECT_EQ(pipes_.opens()[opens_before].second, kTunPipeWaitMs);
+      EXPECT_LE(clock_.NowMs() - poll_start, kTunPipeWaitMs);
     }
     // The next query within 2 s of the poll's start asks nothing and changes nothing.
     const size_t opens_after = pipes_.opens().size();
@@ -232,12 +276,23 @@ TEST_F(VpnRuntimeTunTest, StatusPollRules) {
   }
 }
 
-TEST_F(VpnRuntimeTunTest, StatusPollsAreStatusRecordsWithA200MsTimeOut) {
-  ConnectAndForgetRequests();
+// Each exchange hands its own time-out to the pipe: a longer one on the status poll would hold
+// the window thread, which asks for the state every 100 ms.
+TEST_F(VpnRuntimeTunTest, ConnectDisconnectAndStatusReachThePipeWithTheirTimeOuts) {
+  ASSERT_TRUE(ConnectTun().ok);
+  EXPECT_EQ(pipes_.transfer_timeouts(), (std::vector<uint32_t>{45000, 45000}));
+  service_.ClearRequests();
+
   clock_.AdvanceMs(kTunStatusPollIntervalMs);
   EXPECT_EQ(State(), "connected");
   ASSERT_EQ(service_.commands(), (std::vector<uint32_t>{kStatus}));
   EXPECT_EQ(service_.requests()[0], TunRequest());
+  EXPECT_EQ(pipes_.transfer_timeouts(), (std::vector<uint32_t>{45000, 45000, 200, 200}));
+
+  ASSERT_TRUE(runtime_->Disconnect().ok);
+  EXPECT_EQ(pipes_.transfer_timeouts(),
+            (std::vector<uint32_t>{45000, 45000, 200, 200, 10000, 10000}));
+  for (const auto& open : pipes_.opens()) EXPECT_EQ(open.second, kTunPipeWaitMs);
 }
 
 TEST_F(VpnRuntimeTunTest, HealthInTunModeIsTheServicesWordWithoutAProbe) {

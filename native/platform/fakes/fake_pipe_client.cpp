@@ -20,10 +20,11 @@ class FakePipeConnection : public PipeConnection {
     return client_.server_process_id_;
   }
 
-  OsStatus Write(const void* data, size_t size, uint32_t) override {
+  OsStatus Write(const void* data, size_t size, uint32_t timeout_ms) override {
     FakePipeClient::Responder responder;
     {
       std::lock_guard lock(client_.mutex_);
+      client_.transfer_timeouts_.push_back(timeout_ms);
       if (client_.write_error_ != 0) {
         return OsStatus::Fail(client_.write_error_);
       }
@@ -39,9 +40,10 @@ class FakePipeConnection : public PipeConnection {
     return OsStatus::Ok();
   }
 
-  OsStatus Read(void* data, size_t size, uint32_t) override {
+  OsStatus Read(void* data, size_t size, uint32_t timeout_ms) override {
     {
       std::lock_guard lock(client_.mutex_);
+      client_.transfer_timeouts_.push_back(timeout_ms);
       if (client_.read_error_ != 0) {
         return OsStatus::Fail(client_.read_error_);
       }
@@ -100,6 +102,11 @@ void FakePipeClient::FailReadsWith(uint32_t error) {
 std::vector<std::pair<std::string, uint32_t>> FakePipeClient::opens() {
   std::lock_guard lock(mutex_);
   return opens_;
+}
+
+std::vector<uint32_t> FakePipeClient::transfer_timeouts() {
+  std::lock_guard lock(mutex_);
+  return transfer_timeouts_;
 }
 
 std::vector<uint8_t> FakePipeClient::last_written() {

@@ -31,6 +31,8 @@ class FakePipeClient : public PipeClient {
 
   // Every Open call: the name and the wait it asked for.
   std::vector<std::pair<std::string, uint32_t>> opens();
+  // The time-out of every Write and Read, in order, on every connection.
+  std::vector<uint32_t> transfer_timeouts();
   // The bytes written on the most recent connection.
   std::vector<uint8_t> last_written();
   // Connections open right now (to check that callers close them).
@@ -47,6 +49,7 @@ class FakePipeClient : public PipeClient {
   uint32_t read_error_ = 0;
   std::vector<std::pair<std::string, uint32_t>> opens_;
   std::vector<uint8_t> last_written_;
+  std::vector<uint32_t> transfer_timeouts_;
   int open_connections_ = 0;
 };
 

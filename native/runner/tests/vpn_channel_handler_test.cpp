@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -87,6 +88,31 @@ TEST_F(VpnChannelHandlerTest, ConnectAndDisconnectPairWithTheStatesBetween) {
   for (int tick = 0; tick < 3; ++tick) ui_.Tick(*handler_);
   EXPECT_EQ(connect->answers, 1);
   EXPECT_EQ(disconnect->answers, 1);
+}
+
+// The timer has not collected the finished connect yet when the disconnect arrives: the connect
+// is answered first and the disconnect is taken, not refused as busy.
+TEST_F(VpnChannelHandlerTest, ADisconnectAfterAFinishedButUncollectedConnectIsTaken) {
+  const std::shared_ptr<Outcome> connect = Connect();
+  std::shared_ptr<Outcome> disconnect;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // No timer tick in between: only the disconnect's own call can collect the connect, as soon
+  // as the connect's task has finished.
+  do {
+    disconnect = ui_.Call("disconnectTunnel");
+    if (disconnect->answered()) {
+      ASSERT_EQ(disconnect->code, "vpn_busy");
+      ASSERT_FALSE(connect->answered()) << "collected, yet the disconnect was refused";
+      std::this_thread::yield();
+    }
+  } while (disconnect->answered() && std::chrono::steady_clock::now() < deadline);
+  ASSERT_FALSE(disconnect->answered()) << "the finished connect was never collected";
+  EXPECT_EQ(connect->answers, 1);
+  EXPECT_EQ(connect->kind, Outcome::Kind::kSuccess);
+  EXPECT_TRUE(handler_->HasPendingOperation());
+  ASSERT_TRUE(Delivered(disconnect));
+  EXPECT_EQ(disconnect->kind, Outcome::Kind::kSuccess);
+  EXPECT_EQ(ui_.State(), "idle");
 }
 
 TEST_F(VpnChannelHandlerTest, AConnectDuringAHealthCheckIsAcceptedAndBothRepliesArriveOnce) {
