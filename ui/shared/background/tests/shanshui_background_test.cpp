@@ -1,11 +1,11 @@
 #include "ui/shared/background/shanshui_background.h"
+#include "ui/shared/background/shanshui_still_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThreadPool>
 #include <cmath>
 
 #include "ui/core/animation/curves.h"
@@ -204,7 +204,7 @@ QImage landscapeOf(testing::TickerRig& rig, QSize size) {
 
 // Lets the worker finish and its pictures arrive.
 void letPicturesArrive() {
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
   testing::drainEvents();
 }
 
