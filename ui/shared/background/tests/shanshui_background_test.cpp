@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 
 #include "ui/core/animation/curves.h"
 #include "ui/core/testing/event_loop.h"
@@ -147,6 +148,32 @@ TEST_F(ShanshuiBackgroundTest, LeavingTheForegroundFreezesItWhereItIs) {
   EXPECT_FALSE(ticking());
   rig.motion.setTickerModeEnabled(true);
   EXPECT_TRUE(background.isLifeRunning());
+}
+
+// Its window hidden to the tray or minimised, an alive landscape freezes and takes no frames;
+// shown again, it goes on from where it stood.
+TEST_F(ShanshuiBackgroundTest, AHiddenOrMinimisedWindowFreezesIt) {
+  ShanshuiBackground background(rig.ticker, true);
+  showAt(background);
+  struct Way {
+    const char* what;
+    std::function<void()> leave;
+    std::function<void()> back;
+  };
+  const Way ways[] = {
+      {"hidden", [&] { background.hide(); }, [&] { background.show(); }},
+      {"minimised", [&] { background.showMinimized(); }, [&] { background.showNormal(); }},
+  };
+  for (const Way& way : ways) {
+    rig.frames->runFor(500ms);
+    const double phase = background.phase();
+    way.leave();
+    EXPECT_FALSE(ticking()) << way.what;
+    rig.frames->runFor(2000ms);
+    EXPECT_EQ(background.phase(), phase) << way.what;
+    way.back();
+    EXPECT_TRUE(background.isLifeRunning()) << way.what;
+  }
 }
 
 TEST_F(ShanshuiBackgroundTest, ASettledInactiveBackgroundSchedulesNoFrame) {

@@ -162,7 +162,8 @@ bool ConnectOrb::isTapEnabled() const {
 }
 
 bool ConnectOrb::isAnimating() const {
-  return _resumed && _tickerModeEnabled && !_animationsDisabled && _state != TunnelState::error;
+  return _resumed && _shown && _tickerModeEnabled && !_animationsDisabled &&
+         _state != TunnelState::error;
 }
 
 QRect ConnectOrb::drawingRect() const {
@@ -382,6 +383,20 @@ void ConnectOrb::mouseReleaseEvent(QMouseEvent* event) {
   _setPressTarget(0);
   event->accept();
   if (drawingRect().contains(event->position().toPoint())) activate();
+}
+
+// A window hidden to the tray or minimised sends its widgets hide events: nothing of the orb is
+// on the screen, so it takes no frames until it is shown again.
+void ConnectOrb::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  _shown = true;
+  _syncClock();
+}
+
+void ConnectOrb::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  _shown = false;
+  _syncClock();
 }
 
 void ConnectOrb::leaveEvent(QEvent* event) {
