@@ -1,6 +1,6 @@
 // Frame costs of the connect orb and the home page on the software raster, as a user sees them
 // while connected: prints p50 / p95 / max per measure, and the idle home page's CPU time.
-//   build/<preset>/bin/ferrowyn_home_orb_bench [--frames N] [--idle-seconds S] [--serial-fills]
+//   build/<preset>/bin/ferrowyn_home_orb_bench [--frames N] [--idle-seconds S]
 #include <sys/resource.h>
 #include <time.h>
 
@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -37,7 +36,8 @@ using namespace std::chrono_literals;
 using namespace ferrowyn::ui;
 
 // Wall time per frame, and the process's CPU time per frame (all threads: Qt's raster engine
-// hands large blends to its thread pool), which a busy machine disturbs less.
+// hands large blends to its thread pool), which a busy machine disturbs less. The application's
+// theme, applied as the client applies it, keeps that pool to one thread.
 struct Frames {
   std::vector<double> wall;
   std::vector<double> cpu;
@@ -173,11 +173,6 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int frames = 600;
   int idleSeconds = 5;
-  for (int i = 1; i < argc; ++i) {
-    // Qt's raster engine splits blends of many spans over the global thread pool; on a busy
-    // machine the hand-offs cost more than they save. This measures without them.
-    if (std::strcmp(argv[i], "--serial-fills") == 0) QThreadPool::globalInstance()->setMaxThreadCount(1);
-  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(20, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--idle-seconds") == 0) idleSeconds = std::max(1, std::atoi(argv[i + 1]));

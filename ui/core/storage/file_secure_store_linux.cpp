@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QMetaObject>
 #include <cerrno>
+#include <coroutine>
+#include <exception>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -108,30 +111,99 @@ void save(const QString& folder, const Json& contents) {
   if (dirFd.get() < 0 || ::fsync(dirFd.get()) != 0) fail("cannot flush the secure store folder");
 }
 
+
+// The outcome of one call's work on the worker, and the caller waiting for it.
+struct WorkerCall {
+  std::optional<QString> value;
+  std::exception_ptr error;
+};
+
+// Always suspends; resumed by a queued call on the thread of `replies` once the work is done.
+class WorkerAwaiter {
+ public:
+  WorkerAwaiter(QThreadPool& worker, QObject& replies, std::atomic<int>& queued,
+                std::function<std::optional<QString>()> work)
+      : _worker(worker), _replies(replies), _queued(queued), _work(std::move(work)) {}
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> caller) {
+    auto call = _call;
+    ++_queued;
+    _worker.start([call, caller, work = std::move(_work), replies = &_replies,
+                   queued = &_queued] {
+      try {
+        call->value = work();
+      } catch (...) {
+        call->error = std::current_exception();
+      }
+      --*queued;
+      QMetaObject::invokeMethod(replies, [caller] { caller.resume(); }, Qt::QueuedConnection);
+    });
+  }
+  WorkerCall await_resume() const { return *_call; }
+
+ private:
+  QThreadPool& _worker;
+  QObject& _replies;
+  std::atomic<int>& _queued;
+  std::function<std::optional<QString>()> _work;
+  std::shared_ptr<WorkerCall> _call = std::make_shared<WorkerCall>();
+};
+
+std::optional<QString> readKey(const std::string& path, const QString& key) {
+  const Json contents = load(path);
+  const auto it = contents.find(key.toStdString());
+  if (it == contents.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
 }  // namespace
 
-FileSecureStore::FileSecureStore(QString folder) : _folder(std::move(folder)) {}
+FileSecureStore::FileSecureStore(QString folder)
+    : _folder(std::move(folder)), _worker(std::make_unique<QThreadPool>()) {
+  _worker->setMaxThreadCount(1);
+}
+
+FileSecureStore::~FileSecureStore() { _worker->waitForDone(); }
 
 QString FileSecureStore::filePath() const { return QDir(_folder).filePath(kFileName); }
 
+QCoro::Task<std::optional<QString>> FileSecureStore::_onWorker(
+    std::function<std::optional<QString>()> work) {
+  WorkerAwaiter awaiter(*_worker, _replies, _queued, std::move(work));
+  const WorkerCall call = co_await awaiter;
+  if (call.error) std::rethrow_exception(call.error);
+  co_return call.value;
+}
+
 QCoro::Task<std::optional<QString>> FileSecureStore::read(QString key) {
-  const Json contents = load(QFile::encodeName(filePath()).toStdString());
-  const auto it = contents.find(key.toStdString());
-  if (it == contents.end() || !it->is_string()) co_return std::nullopt;
-  co_return QString::fromStdString(it->get<std::string>());
+  const std::string path = QFile::encodeName(filePath()).toStdString();
+  // Behind changes on their way, so that it sees them.
+  if (_queued == 0) co_return readKey(path, key);
+  // Named, not a temporary of the co_await: GCC destroys those twice.
+  std::function<std::optional<QString>()> work = [path, key] { return readKey(path, key); };
+  co_return co_await _onWorker(std::move(work));
 }
 
 QCoro::Task<void> FileSecureStore::write(QString key, QString value) {
-  Json contents = load(QFile::encodeName(filePath()).toStdString());
-  contents[key.toStdString()] = value.toStdString();
-  save(_folder, contents);
-  co_return;
+  const std::string path = QFile::encodeName(filePath()).toStdString();
+  std::function<std::optional<QString>()> work = [path, folder = _folder, key, value] {
+    Json contents = load(path);
+    contents[key.toStdString()] = value.toStdString();
+    save(folder, contents);
+    return std::optional<QString>();
+  };
+  co_await _onWorker(std::move(work));
 }
 
 QCoro::Task<void> FileSecureStore::remove(QString key) {
-  Json contents = load(QFile::encodeName(filePath()).toStdString());
-  if (contents.erase(key.toStdString()) == 0) co_return;
-  save(_folder, contents);
+  const std::string path = QFile::encodeName(filePath()).toStdString();
+  std::function<std::optional<QString>()> work = [path, folder = _folder, key] {
+    Json contents = load(path);
+    if (contents.erase(key.toStdString()) != 0) save(folder, contents);
+    return std::optional<QString>();
+  };
+  co_await _onWorker(std::move(work));
 }
 
 }  // namespace ferrowyn::ui

@@ -68,5 +68,27 @@ TEST_F(FileSecureStoreTest, ACorruptFileFailsOnceAndIsSetAsideWhole) {
   EXPECT_EQ(aside.readAll(), "{not json");
 }
 
+// Changes are made and flushed on the store's worker: the call comes back before they are done,
+// a read asked meanwhile waits behind them, and a failure still reaches the caller.
+TEST_F(FileSecureStoreTest, ChangesAreFlushedOffTheCallersThreadInOrder) {
+  FileSecureStore store(folder);
+  const QString key = QStringLiteral("vpn_device_id");
+  QCoro::Task<void> first = store.write(key, QStringLiteral("a"));
+  QCoro::Task<void> second = store.write(key, QStringLiteral("b"));
+  EXPECT_FALSE(first.isReady());
+  QCoro::Task<std::optional<QString>> read = store.read(key);
+  EXPECT_FALSE(read.isReady());
+  EXPECT_EQ(runTask(std::move(read)), QStringLiteral("b"));
+  runTask(std::move(first));
+  runTask(std::move(second));
+  EXPECT_EQ(runTask(store.read(key)), QStringLiteral("b"));
+
+  QFile blocker(temp.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  FileSecureStore unwritable(temp.filePath(QStringLiteral("blocker/Ferrowyn")));
+  EXPECT_THROW(runTask(unwritable.write(key, QStringLiteral("c"))), SecureStoreError);
+}
+
 }  // namespace
 }  // namespace ferrowyn::ui

@@ -91,8 +91,21 @@ void ShanshuiBackground::_onBuilt() {
   update();
 }
 
+void ShanshuiBackground::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  _shown = true;
+  _syncMotion();
+}
+
+void ShanshuiBackground::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  _shown = false;
+  _syncMotion();
+}
+
 void ShanshuiBackground::_syncMotion() {
-  if (!_ticker.isResumed() || !_ticker.tickerModeEnabled() || _ticker.animationsDisabled()) {
+  if (!_ticker.isResumed() || !_shown || !_ticker.tickerModeEnabled() ||
+      _ticker.animationsDisabled()) {
     _reveal.stop();
     _life.stop();
     if (_ticker.animationsDisabled()) {

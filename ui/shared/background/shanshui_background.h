@@ -15,8 +15,8 @@ class Ticker;
 // The ink landscape behind the pages. Still and pale while inactive; while `active` (the home
 // page sets it while connected) it becomes clear over 1.5 s with birds and water moving in a
 // 12 s loop, and fades back over 0.9 s when it ends, after which the loop stops. Turning round
-// mid-way continues from where it is. It freezes while the app is in the background or ticker
-// mode is off; with animations disabled it shows its final picture at once (clear when active,
+// mid-way continues from where it is. It freezes while the app is in the background, its window
+// is hidden or minimised, or ticker mode is off; with animations disabled it shows its final picture at once (clear when active,
 // pale otherwise) and nothing moves. It repaints only when clarity or phase changes, and when
 // only the phase changes, only where the birds and water lines are; settled, it costs nothing.
 // It ignores the mouse.
@@ -53,6 +53,8 @@ class ShanshuiBackground : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void _requestPictures();
@@ -72,6 +74,8 @@ class ShanshuiBackground : public QWidget {
   std::unique_ptr<ShanshuiStillBuilder> _builder;
   AnimationController _appear;
   bool _paperShown = false;
+  // False between a hide (its window hidden or minimised) and the next show.
+  bool _shown = true;
   double _shownClarity = 0;
   double _shownPhase = 0;
 };

@@ -21,6 +21,19 @@ struct ShanshuiStillBuilder::Job {
   bool finished = false;
 };
 
+namespace {
+
+// Builds have a pool of their own: Qt's global pool runs the raster engine's fills for the UI
+// thread, which must never wait behind a build.
+QThreadPool& buildPool() {
+  static QThreadPool pool;
+  return pool;
+}
+
+}  // namespace
+
+bool ShanshuiStillBuilder::waitForBuilds(int msecs) { return buildPool().waitForDone(msecs); }
+
 ShanshuiStillBuilder::ShanshuiStillBuilder(QObject* parent) : QObject(parent) {}
 
 ShanshuiStillBuilder::~ShanshuiStillBuilder() { _abandon(); }
@@ -62,7 +75,7 @@ void ShanshuiStillBuilder::_start(bool withPale, bool withClear) {
   job->pale = withPale;
   job->clear = withClear;
   _job = job;
-  QThreadPool::globalInstance()->start([job] {
+  buildPool().start([job] {
     // Posts under the lock: the receiver is alive while it is held. A receiver destroyed before
     // its queued call runs takes the call with it.
     auto deliver = [&job](bool clear, const QImage& picture) {

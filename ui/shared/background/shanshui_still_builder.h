@@ -7,7 +7,7 @@
 
 namespace ferrowyn::ui {
 
-// Builds the landscape's still pictures for one canvas on a worker thread (Qt's global pool):
+// Builds the landscape's still pictures for one canvas on a worker thread of its own pool:
 // the pale one first, then the clear one when it is asked for. Only the canvas asked for last
 // counts: a picture built for any other is dropped, never handed out. Destroying the builder
 // abandons a build in flight: the worker stops at its next step and nothing of it arrives.
@@ -29,6 +29,8 @@ class ShanshuiStillBuilder : public QObject {
   const QImage& pale() const { return _pale; }
   const QImage& clear() const { return _clear; }
   bool isBuilding() const;
+  // Waits until every builder's worker has finished; false when the time ran out first.
+  static bool waitForBuilds(int msecs);
 
  signals:
   // A picture of the canvas asked for last has arrived.

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QThreadPool>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -99,6 +100,10 @@ QPalette appPalette() {
 }
 
 void applyAppTheme(QApplication& app) {
+  // Qt's raster engine hands every blend of more than about a hundred spans to the global
+  // thread pool in pieces; for the small pictures of a window's frame the hand-offs cost several
+  // times the blend. With one thread the pieces run in turn, without the fan-out.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setPalette(appPalette());
   applyAppFont(app);

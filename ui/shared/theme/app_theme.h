@@ -11,7 +11,7 @@ namespace ferrowyn::ui {
 
 // The look of the whole application, set once at start-up:
 //   loadAppFonts(assetsFolder);   // the icon font from data/assets
-//   applyAppTheme(app);           // Fusion, the seed palette, the text font
+//   applyAppTheme(app);           // Fusion, the seed palette, the text font, serial fills
 // and again applyAppFont() whenever the interface language changes. Widgets take further
 // colours from appColors() and fonts from textFont(TextRole).
 

@@ -1,12 +1,13 @@
 #include "ui/shared/background/shanshui_background.h"
+#include "ui/shared/background/shanshui_still_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThreadPool>
 #include <cmath>
+#include <functional>
 
 #include "ui/core/animation/curves.h"
 #include "ui/core/testing/event_loop.h"
@@ -149,6 +150,32 @@ TEST_F(ShanshuiBackgroundTest, LeavingTheForegroundFreezesItWhereItIs) {
   EXPECT_TRUE(background.isLifeRunning());
 }
 
+// Its window hidden to the tray or minimised, an alive landscape freezes and takes no frames;
+// shown again, it goes on from where it stood.
+TEST_F(ShanshuiBackgroundTest, AHiddenOrMinimisedWindowFreezesIt) {
+  ShanshuiBackground background(rig.ticker, true);
+  showAt(background);
+  struct Way {
+    const char* what;
+    std::function<void()> leave;
+    std::function<void()> back;
+  };
+  const Way ways[] = {
+      {"hidden", [&] { background.hide(); }, [&] { background.show(); }},
+      {"minimised", [&] { background.showMinimized(); }, [&] { background.showNormal(); }},
+  };
+  for (const Way& way : ways) {
+    rig.frames->runFor(500ms);
+    const double phase = background.phase();
+    way.leave();
+    EXPECT_FALSE(ticking()) << way.what;
+    rig.frames->runFor(2000ms);
+    EXPECT_EQ(background.phase(), phase) << way.what;
+    way.back();
+    EXPECT_TRUE(background.isLifeRunning()) << way.what;
+  }
+}
+
 TEST_F(ShanshuiBackgroundTest, ASettledInactiveBackgroundSchedulesNoFrame) {
   ShanshuiBackground background(rig.ticker);
   showAt(background);
@@ -204,7 +231,7 @@ QImage landscapeOf(testing::TickerRig& rig, QSize size) {
 
 // Lets the worker finish and its pictures arrive.
 void letPicturesArrive() {
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
   testing::drainEvents();
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
-#include <QThreadPool>
 #include <vector>
 
 #include "ui/core/testing/event_loop.h"
@@ -58,7 +57,7 @@ TEST(ShanshuiStillBuilder, APictureForACanvasNoLongerAskedForIsDropped) {
   });
   builder.build({640, 360}, 1, true);
   // Its pictures are done and on their way when the canvas changes.
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
   builder.build({800, 450}, 1, false);
   testing::drainEvents();
   EXPECT_TRUE(builder.clear().isNull());
@@ -79,7 +78,7 @@ TEST(ShanshuiStillBuilder, ABuilderDestroyedMidBuildLeavesNothingBehind) {
     EXPECT_TRUE(builder->isBuilding());
     builder.reset();
   }
-  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  EXPECT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
   testing::drainEvents();
 }
 

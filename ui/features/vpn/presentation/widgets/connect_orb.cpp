@@ -162,7 +162,8 @@ bool ConnectOrb::isTapEnabled() const {
 }
 
 bool ConnectOrb::isAnimating() const {
-  return _resumed && _tickerModeEnabled && !_animationsDisabled && _state != TunnelState::error;
+  return _resumed && _shown && _tickerModeEnabled && !_animationsDisabled &&
+         _state != TunnelState::error;
 }
 
 QRect ConnectOrb::drawingRect() const {
@@ -193,7 +194,8 @@ void ConnectOrb::setTunnelState(TunnelState state) {
   _refreshEnabled();
   _syncClock();
   _announce();
-  _repaintIfChanged();
+  // The headline may change where no frame of the picture would.
+  update(drawingRect());
 }
 
 void ConnectOrb::setReconnecting(bool reconnecting) {
@@ -315,9 +317,14 @@ ConnectOrbPainter ConnectOrb::_painter() const {
 }
 
 void ConnectOrb::_repaintIfChanged() {
-  const ConnectOrbPainter next = _painter();
-  if (_painted && !next.shouldRepaint(*_painted)) return;
-  update(drawingRect());
+  const QRect square = drawingRect();
+  if (!_painted) {
+    update(square);
+    return;
+  }
+  // Only what moved: at rest that is the water band, now and then the breathing ring and glow.
+  const QRegion changed = _painter().changedArea(*_painted, QSizeF(square.size()));
+  if (!changed.isEmpty()) update(changed.translated(square.topLeft()));
 }
 
 void ConnectOrb::_announce() {
@@ -330,11 +337,18 @@ void ConnectOrb::_announce() {
   }
 }
 
-void ConnectOrb::paintEvent(QPaintEvent*) {
+void ConnectOrb::paintEvent(QPaintEvent* event) {
   const QRect square = drawingRect();
   if (square.isEmpty()) return;
   QPainter painter(this);
   const ConnectOrbPainter orb = _painter();
+  if (_painted) {
+    // A paint for another reason (an exposure) leaves parts showing an older frame: they follow.
+    const QRegion behind =
+        orb.changedArea(*_painted, QSizeF(square.size())).translated(square.topLeft()) -
+        event->region();
+    if (!behind.isEmpty()) update(behind);
+  }
   painter.translate(square.topLeft());
   orb.paint(painter, QSizeF(square.size()), &_layers);
   _painted = orb;
@@ -347,6 +361,9 @@ void ConnectOrb::paintEvent(QPaintEvent*) {
   painter.setFont(font);
   painter.setPen(_tint.darker(150));
   const QRect line(8, 0, square.width() - 16, square.height() - 4);
+  const int lineHeight = painter.fontMetrics().height();
+  const QRect textArea(0, line.bottom() - lineHeight - 2, square.width(), lineHeight + 8);
+  if (!event->region().intersects(textArea.translated(square.topLeft()))) return;
   painter.drawText(line, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
                    painter.fontMetrics().elidedText(headline(), Qt::ElideRight, line.width()));
 }
@@ -366,6 +383,20 @@ void ConnectOrb::mouseReleaseEvent(QMouseEvent* event) {
   _setPressTarget(0);
   event->accept();
   if (drawingRect().contains(event->position().toPoint())) activate();
+}
+
+// A window hidden to the tray or minimised sends its widgets hide events: nothing of the orb is
+// on the screen, so it takes no frames until it is shown again.
+void ConnectOrb::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  _shown = true;
+  _syncClock();
+}
+
+void ConnectOrb::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  _shown = false;
+  _syncClock();
 }
 
 void ConnectOrb::leaveEvent(QEvent* event) {

@@ -18,8 +18,9 @@ namespace ferrowyn::ui {
 // The home page's round connect button: a paper-white orb with an ink boat on moving water.
 // The water rises and the boat grows while a connection is made, the pointer makes ripples on
 // the water, a press shrinks the orb. It updates at most every 32 ms, from the app's Ticker,
-// and only while it animates: not in error, not while the app is in the background, ticker mode
-// is off or animations are disabled (then it shows its final picture at once).
+// and only while it animates: not in error, not while the app is in the background or its window
+// is hidden or minimised, ticker mode is off or animations are disabled (then it shows its final
+// picture at once).
 //
 // To assistive technology it is a push button named "澜帆连接" whose value is its headline;
 // mouse, Space/Enter and the accessibility press action all tap it.
@@ -69,6 +70,8 @@ class ConnectOrb : public QWidget {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void _syncClock();
@@ -103,6 +106,8 @@ class ConnectOrb : public QWidget {
   bool _resumed = true;
   bool _tickerModeEnabled = true;
   bool _animationsDisabled = false;
+  // False between a hide (its window hidden or minimised) and the next show.
+  bool _shown = true;
 
   BoatWaterModel _model;
   std::shared_ptr<const BoatWaterSnapshot> _snapshot;

@@ -68,10 +68,8 @@ QPainterPath closedToBottom(QPainterPath path) {
 // A pen of the given width in design units. Lines that come out about one pixel wide or less
 // are drawn as one-pixel hairlines with their coverage folded into the alpha: the same look at
 // a fraction of the cost of the general stroker.
-QPen strokePen(const QPainter& painter, const QColor& color, double width,
-               Qt::PenCapStyle cap = Qt::FlatCap) {
-  const QTransform& t = painter.worldTransform();
-  const double deviceWidth = width * std::sqrt(std::abs(t.determinant()));
+QPen strokePen(double scale, const QColor& color, double width, Qt::PenCapStyle cap = Qt::FlatCap) {
+  const double deviceWidth = width * scale;
   if (deviceWidth <= 1.3) {
     QPen hairline(faded(color, std::min(deviceWidth, 1.0)), 1);
     hairline.setCosmetic(true);
@@ -83,6 +81,28 @@ QPen strokePen(const QPainter& painter, const QColor& color, double width,
   pen.setJoinStyle(Qt::RoundJoin);
   return pen;
 }
+
+double scaleOf(const QPainter& painter) {
+  return std::sqrt(std::abs(painter.worldTransform().determinant()));
+}
+
+QPen strokePen(const QPainter& painter, const QColor& color, double width,
+               Qt::PenCapStyle cap = Qt::FlatCap) {
+  return strokePen(scaleOf(painter), color, width, cap);
+}
+
+// The outer ring's pen: its colour, as drawn, is what decides whether the ring changed.
+QPen ringPen(double scale, const QColor& tint, double breathing) {
+  return strokePen(scale, faded(tint, 0.2 + 0.12 * breathing), 0.8);
+}
+
+// A press this slight moves no pixel; the press level only ever nears 0.
+constexpr double kUnpressed = 1e-4;
+// How far the water band reaches: the highest crest, and the boat's mast above its waterline
+// (61 units, tilted at most 12 degrees), each with room for the stroke's edge.
+constexpr double kHighestCrest = 11 + 2;
+constexpr double kMastReach = 62;
+constexpr double kEdge = 2;
 
 QRectF square(double radius) {
   return {ConnectOrbPainter::kCentreX - radius, ConnectOrbPainter::kCentreY - radius, 2 * radius,
@@ -148,33 +168,26 @@ void ConnectOrbPainter::paintHighlight(QPainter& painter) {
   strokeArc(painter, kFaceRadius - 2, -0.94 * kPi, 0.4 * kPi);
 }
 
-void ConnectOrbPainter::paint(QPainter& painter, QSizeF size, ConnectOrbLayers* layers) const {
+double ConnectOrbPainter::_breathing() const { return (std::sin(kPi * _elapsed / 3.6) + 1) / 2; }
+
+int ConnectOrbPainter::_breathLevel() const {
+  return static_cast<int>(std::lround(_breathing() * kBreathLevels));
+}
+
+bool ConnectOrbPainter::_pressed() const { return _press > kUnpressed; }
+
+QRectF ConnectOrbPainter::_waterBand() const {
+  const double w = waterLine(_progress);
+  const double boatOffset = _water ? _water->boatOffset() : 0;
+  const double boatScale = 0.61 + 0.39 * _progress;
+  const double top =
+      std::min(w - kHighestCrest, w + boatOffset + 0.8 - kMastReach * boatScale - kEdge);
+  const double bottom = kCentreY + kFaceRadius + kEdge;
+  return {kWaterLeft - kEdge, top, kWaterWidth + 2 * kEdge, std::max(0.0, bottom - top)};
+}
+
+void ConnectOrbPainter::_paintRings(QPainter& painter, double breathing) const {
   const double t = _elapsed;
-  const double breathing = (std::sin(kPi * t / 3.6) + 1) / 2;
-  const QSize canvas = size.toSize();
-  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QRectF wholeCanvas(0, 0, kDesignSize, kDesignSize);
-
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.scale(size.width() / kDesignSize, size.height() / kDesignSize);
-  const double shrink = 1 - 0.05 * _press;
-  painter.translate(kCentreX, kCentreY);
-  painter.scale(shrink, shrink);
-  painter.translate(-kCentreX, -kCentreY);
-
-  const double glowRadius = 122 + 6 * breathing;
-  if (layers) {
-    // The layer holds the glow at its largest radius; scaling it about the centre breathes.
-    const double k = glowRadius / kGlowLayerRadius;
-    painter.drawImage(QRectF(kCentreX - kCentreX * k, kCentreY - kCentreY * k, kDesignSize * k,
-                             kDesignSize * k),
-                      layers->glow(canvas, ratio, _tint));
-  } else {
-    paintGlow(painter, _tint, glowRadius);
-  }
-
   painter.setBrush(Qt::NoBrush);
   if (_connected) {
     for (int i = 0; i < 3; ++i) {
@@ -183,29 +196,107 @@ void ConnectOrbPainter::paint(QPainter& painter, QSizeF size, ConnectOrbLayers* 
       painter.drawEllipse(square(80 + 54 * phase));
     }
   }
-  painter.setPen(strokePen(painter, faded(_tint, 0.2 + 0.12 * breathing), 0.8));
+  painter.setPen(ringPen(scaleOf(painter), _tint, breathing));
   painter.drawEllipse(square(kRingRadius));
+}
 
-  if (layers) {
-    painter.drawImage(wholeCanvas, layers->face(canvas, ratio, _tint));
-  } else {
-    paintFace(painter, _tint);
+void ConnectOrbPainter::_paintBusyArc(QPainter& painter) const {
+  if (!_busy) return;
+  painter.setPen(strokePen(painter, faded(_tint, 0.75), 1.7, Qt::RoundCap));
+  strokeArc(painter, kRingRadius, 1.25 * kPi * _elapsed, 0.62);
+}
+
+void ConnectOrbPainter::paint(QPainter& painter, QSizeF size, ConnectOrbLayers* layers) const {
+  const QSize canvas = size.toSize();
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QTransform& world = painter.worldTransform();
+  const auto wholePixel = [ratio](double logical) {
+    return std::abs(logical * ratio - std::round(logical * ratio)) < 1e-9;
+  };
+  const bool fromLayers = layers && !_pressed() && !canvas.isEmpty() && QSizeF(canvas) == size &&
+                          world.type() <= QTransform::TxTranslate && wholePixel(world.dx()) &&
+                          wholePixel(world.dy());
+  const double breathing = _breathing();
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (fromLayers) {
+    // The kept pictures at whole pixels, and over them what moves.
+    const QTransform origin = world;
+    painter.drawImage(QPointF(0, 0), layers->glow(canvas, ratio, _tint, _breathLevel()));
+    painter.scale(size.width() / kDesignSize, size.height() / kDesignSize);
+    _paintRings(painter, breathing);
+    painter.setWorldTransform(origin);
+    painter.drawImage(QPointF(0, 0), layers->face(canvas, ratio, _tint));
+    painter.scale(size.width() / kDesignSize, size.height() / kDesignSize);
+    _paintBusyArc(painter);
+    _paintClippedWater(painter);
+    painter.restore();
+    return;
   }
 
-  if (_busy) {
-    painter.setPen(strokePen(painter, faded(_tint, 0.75), 1.7, Qt::RoundCap));
-    strokeArc(painter, kRingRadius, 1.25 * kPi * t, 0.62);
-  }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.scale(size.width() / kDesignSize, size.height() / kDesignSize);
+  const double shrink = 1 - 0.05 * _press;
+  painter.translate(kCentreX, kCentreY);
+  painter.scale(shrink, shrink);
+  painter.translate(-kCentreX, -kCentreY);
+  paintGlow(painter, _tint, 122 + 6 * breathing);
+  _paintRings(painter, breathing);
+  paintFace(painter, _tint);
+  _paintBusyArc(painter);
+  _paintClippedWater(painter);
+  paintHighlight(painter);
+  painter.restore();
+}
 
+void ConnectOrbPainter::_paintClippedWater(QPainter& painter) const {
   painter.save();
   QPainterPath faceClip;
   faceClip.addEllipse(square(kFaceRadius));
-  painter.setClipPath(faceClip);
+  painter.setClipPath(faceClip, Qt::IntersectClip);
   _paintWater(painter);
   painter.restore();
+}
 
-  if (!layers) paintHighlight(painter);
-  painter.restore();
+QRegion ConnectOrbPainter::changedArea(const ConnectOrbPainter& previous, QSizeF size) const {
+  const QRect whole(QPoint(0, 0), size.toSize());
+  if (!shouldRepaint(previous)) return {};
+  // Expanding rings, a press, a new tint or a step of the glow's breathing change it all.
+  if (_tint != previous._tint || _busy != previous._busy || _connected != previous._connected ||
+      _connected || _pressed() || previous._pressed() ||
+      _breathLevel() != previous._breathLevel()) {
+    return whole;
+  }
+  const QTransform toCanvas =
+      QTransform::fromScale(size.width() / kDesignSize, size.height() / kDesignSize);
+  const auto onCanvas = [&](const QRectF& design) {
+    return toCanvas.mapRect(design).toAlignedRect().adjusted(-1, -1, 1, 1);
+  };
+  QRegion area = onCanvas(_waterBand().united(previous._waterBand()));
+  // Stretches of the outer ring, where its breathing changed its colour, and of the busy arc
+  // where it was and is now.
+  const auto alongRing = [&](double from, double sweep, int pieces) {
+    for (int k = 0; k < pieces; ++k) {
+      const double a = from + sweep * k / pieces;
+      const double b = from + sweep * (k + 1) / pieces;
+      const QPointF p(kCentreX + kRingRadius * std::cos(a), kCentreY + kRingRadius * std::sin(a));
+      const QPointF q(kCentreX + kRingRadius * std::cos(b), kCentreY + kRingRadius * std::sin(b));
+      area += onCanvas(QRectF(p, q).normalized().adjusted(-kEdge, -kEdge, kEdge, kEdge));
+    }
+  };
+  const double scale = std::sqrt(toCanvas.determinant());
+  // Compared as the raster engine lays it: premultiplied, in 8 bits.
+  const auto laid = [](const QPen& pen) { return qPremultiply(pen.color().rgba64()).toArgb32(); };
+  if (laid(ringPen(scale, _tint, _breathing())) !=
+      laid(ringPen(scale, previous._tint, previous._breathing()))) {
+    alongRing(0, 2 * kPi, 48);
+  }
+  if (_busy) {
+    alongRing(1.25 * kPi * _elapsed, 0.62, 4);
+    alongRing(1.25 * kPi * previous._elapsed, 0.62, 4);
+  }
+  return area.intersected(whole);
 }
 
 void ConnectOrbPainter::_paintWater(QPainter& painter) const {
@@ -302,13 +393,13 @@ QImage renderLayer(QSize canvas, qreal ratio, Draw draw) {
 
 }  // namespace
 
-const QImage& ConnectOrbLayers::glow(QSize canvas, qreal ratio, QColor tint) {
-  if (_glow.canvas != canvas || _glow.ratio != ratio || _glow.tint != tint.rgba()) {
+const QImage& ConnectOrbLayers::glow(QSize canvas, qreal ratio, QColor tint, int breathLevel) {
+  if (_glow.canvas != canvas || _glow.ratio != ratio || _glow.tint != tint.rgba() ||
+      _glow.level != breathLevel) {
+    const double radius = 122 + 6.0 * breathLevel / ConnectOrbPainter::kBreathLevels;
     _glow = {renderLayer(canvas, ratio,
-                         [&](QPainter& p) {
-                           ConnectOrbPainter::paintGlow(p, tint, ConnectOrbPainter::kGlowLayerRadius);
-                         }),
-             canvas, ratio, tint.rgba()};
+                         [&](QPainter& p) { ConnectOrbPainter::paintGlow(p, tint, radius); }),
+             canvas, ratio, tint.rgba(), breathLevel};
   }
   return _glow.image;
 }

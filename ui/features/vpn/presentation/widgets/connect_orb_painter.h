@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 #include <QSizeF>
 #include <memory>
 
@@ -11,13 +12,12 @@ class QPainter;
 
 namespace ferrowyn::ui {
 
-// The parts of the orb's picture that change only with its size and tint (the paper face with
-// its outline and highlight, and the glow), kept between frames so that a frame draws only what
-// moves. Owned by the view that paints the frames.
+// What a frame of the orb can take from earlier frames: the paper face with its outline and
+// highlight, and the glow at one of a few breathing levels, as pictures of the whole canvas.
+// Owned by the view that paints the frames.
 class ConnectOrbLayers {
  public:
-  // The glow at its largest radius and the face, each as an image of the whole canvas.
-  const QImage& glow(QSize canvas, qreal devicePixelRatio, QColor tint);
+  const QImage& glow(QSize canvas, qreal devicePixelRatio, QColor tint, int breathLevel);
   const QImage& face(QSize canvas, qreal devicePixelRatio, QColor tint);
 
  private:
@@ -26,6 +26,7 @@ class ConnectOrbLayers {
     QSize canvas;
     qreal ratio = 0;
     QRgb tint = 0;
+    int level = -1;
   };
   Layer _glow;
   Layer _face;
@@ -47,14 +48,20 @@ class ConnectOrbPainter {
   ConnectOrbPainter(QColor tint, double elapsed, double progress, double press, bool busy,
                     bool connected, std::shared_ptr<const BoatWaterSnapshot> water);
 
-  // Paints the frame on a canvas of the given size; with layers, the still parts come from them.
+  // Paints the frame on a canvas of the given size. With layers, on a painter that only moves
+  // by whole pixels and an orb that is not pressed, the still parts come from them; otherwise
+  // everything is drawn anew.
   void paint(QPainter& painter, QSizeF size, ConnectOrbLayers* layers = nullptr) const;
   // The water snapshot counts by identity: each frame brings its own.
   bool shouldRepaint(const ConnectOrbPainter& previous) const;
+  // Where on a canvas of the given size this frame can differ from the previous one.
+  QRegion changedArea(const ConnectOrbPainter& previous, QSizeF size) const;
 
   // The water line in design units: 186 at rest, 152 when connected.
   static double waterLine(double progress) { return 186 - 34 * progress; }
-  static constexpr double kGlowLayerRadius = 128;
+  // The glow is kept at this many steps of its breathing, and the outer ring at the colour
+  // it is drawn in: finer steps would not change a pixel.
+  static constexpr int kBreathLevels = 8;
 
   // The still parts alone, as the layers keep them.
   static void paintGlow(QPainter& painter, QColor tint, double radius);
@@ -62,6 +69,14 @@ class ConnectOrbPainter {
   static void paintHighlight(QPainter& painter);
 
  private:
+  double _breathing() const;
+  int _breathLevel() const;
+  bool _pressed() const;
+  // The band, in design units, that the water, the boat and its wake can cover.
+  QRectF _waterBand() const;
+  void _paintRings(QPainter& painter, double breathing) const;
+  void _paintBusyArc(QPainter& painter) const;
+  void _paintClippedWater(QPainter& painter) const;
   void _paintWater(QPainter& painter) const;
   void _paintBoat(QPainter& painter, double opacity) const;
 

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <optional>
+#include <string>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ferrowyn::ui {
 namespace {
@@ -36,6 +39,22 @@ int largestDifference(const QImage& a, const QImage& b) {
     }
   }
   return largest;
+}
+
+// Where two pictures differ most, for the failure message.
+std::string whereDifferent(const QImage& a, const QImage& b) {
+  int largest = -1;
+  QPoint at;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      const int d = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                              std::abs(p.blue() - q.blue())});
+      if (d > largest) largest = d, at = {x, y};
+    }
+  }
+  return "at (" + std::to_string(at.x()) + ", " + std::to_string(at.y()) + "): " +
+         a.pixelColor(at).name().toStdString() + " vs " + b.pixelColor(at).name().toStdString();
 }
 
 // The darkest lightness around a point, so that antialiased strokes are found where they run.
@@ -111,6 +130,85 @@ TEST(ConnectOrbPainterTest, KeptLayersPaintTheSamePicture) {
       EXPECT_LE(largestDifference(render(orb, 240), render(orb, 240, &layers)), press == 0 ? 8 : 16)
           << "press " << press << " tint " << tint.name().toStdString();
     }
+  }
+}
+
+// The frames compared: each state's picture, at rest and moving, pressed, and at another size.
+struct OrbFrame {
+  const char* name;
+  int size;
+  ConnectOrbPainter orb;
+};
+
+std::vector<OrbFrame> orbFrames() {
+  BoatWaterModel model;
+  model.disturb(0.36, 60, 0.055);
+  model.disturb(0.64, -40, 0.055);
+  for (int i = 0; i < 8; ++i) model.step(0.04);
+  const auto moving = model.snapshot();
+  const auto calm = BoatWaterModel().snapshot();
+  const QColor idle(0xFF71978A), busy(0xFFB29158), connected(0xFF52866A), error(0xFFB4685C);
+  return {
+      {"idle_moving", 240, {idle, 0.9, 0, 0, false, false, moving}},
+      {"idle_calm_full_breath", 240, {idle, 1.8, 0, 0, false, false, calm}},
+      {"connecting", 240, {busy, 1.7, 0.6, 0, true, false, moving}},
+      {"connected", 240, {connected, 2.3, 1, 0, false, true, moving}},
+      {"connected_small", 200, {connected, 5.1, 1, 0, false, true, moving}},
+      {"error", 240, {error, 0, 0, 0, false, false, calm}},
+      {"pressed", 240, {idle, 0.4, 0, 0.6, false, false, moving}},
+  };
+}
+
+// Frames drawn from the kept layers against pictures of the same frames drawn stroke by stroke
+// before there were layers: only the edges of antialiased shapes may differ, by a few levels.
+TEST(ConnectOrbPainterTest, FramesMatchTheReferencePictures) {
+  ConnectOrbLayers layers;
+  for (const OrbFrame& frame : orbFrames()) {
+    const QString file = QStringLiteral(FERROWYN_ORB_FRAMES_DIR "/") + frame.name + ".png";
+    const QImage reference = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(reference.isNull()) << file.toStdString();
+    const QImage drawn = render(frame.orb, frame.size, &layers);
+    EXPECT_LE(largestDifference(reference, drawn), 4)
+        << frame.name << " " << whereDifferent(reference, drawn);
+    EXPECT_LE(largestDifference(reference, render(frame.orb, frame.size)), 1) << frame.name;
+  }
+}
+
+// Painting only where a frame says it changed, over the previous frame, gives the frame itself:
+// through the breathing of ring and glow, the busy arc going round and the water rising.
+TEST(ConnectOrbPainterTest, PaintingTheChangedAreaOverThePreviousFrameGivesTheFrame) {
+  BoatWaterModel model;
+  model.disturb(0.4, 50, 0.06);
+  const QSize size(240, 240);
+  for (const bool busy : {false, true}) {
+    ConnectOrbLayers layers;
+    std::optional<ConnectOrbPainter> previous;
+    int wholeFrames = 0;
+    QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+    for (int frame = 0; frame < 60; ++frame) {
+      model.step(0.04);
+      const double t = 0.3 + 0.04 * frame;
+      const ConnectOrbPainter orb(kBusyTint, t, busy ? std::min(1.0, t / 2) : 0, 0, busy, false,
+                                  model.snapshot());
+      if (!previous) {
+        shown.fill(Qt::white);
+        QPainter painter(&shown);
+        orb.paint(painter, QSizeF(size), &layers);
+      } else {
+        const QRegion changed = orb.changedArea(*previous, QSizeF(size));
+        if (changed.boundingRect().height() == size.height()) ++wholeFrames;
+        QPainter painter(&shown);
+        painter.setClipRegion(changed);
+        painter.fillRect(shown.rect(), Qt::white);
+        orb.paint(painter, QSizeF(size), &layers);
+      }
+      previous = orb;
+      const QImage whole = render(orb, 240, &layers);
+      ASSERT_EQ(largestDifference(shown, whole), 0)
+          << "frame " << frame << " " << whereDifferent(shown, whole);
+    }
+    // Only a step of the glow's breathing repaints all of it.
+    EXPECT_LE(wholeFrames, 6) << "busy " << busy;
   }
 }
 

@@ -214,6 +214,34 @@ TEST_F(ConnectOrbTest, ClockStopsInTheBackgroundWithoutTickerModeAndWithoutAnima
   }
 }
 
+// Hidden to the tray or minimised, the window shows nothing of the orb: its clock stops, and with
+// it the ticker's frames, until the window is back.
+TEST_F(ConnectOrbTest, ClockStopsWhileTheWindowIsHiddenOrMinimised) {
+  QWidget window;
+  auto* orb = new ConnectOrb(rig.ticker, TunnelState::idle, &window);
+  window.resize(300, 300);
+  window.show();
+  ASSERT_TRUE(orb->isClockRunning());
+  struct Way {
+    const char* what;
+    std::function<void()> leave;
+    std::function<void()> back;
+  };
+  const Way ways[] = {
+      {"hidden", [&] { window.hide(); }, [&] { window.show(); }},
+      {"minimised", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+  };
+  for (const Way& way : ways) {
+    frame(16ms);
+    way.leave();
+    EXPECT_FALSE(orb->isAnimating()) << way.what;
+    EXPECT_FALSE(rig.ticker.isRunning()) << way.what;
+    way.back();
+    EXPECT_TRUE(orb->isClockRunning()) << way.what;
+    EXPECT_TRUE(rig.ticker.isRunning()) << way.what;
+  }
+}
+
 TEST_F(ConnectOrbTest, WithAnimationsDisabledThePictureJumpsToItsEnd) {
   auto orb = makeOrb();
   frame(16ms);
