@@ -28,85 +28,7 @@ const std::string kOrders = "/api/v1/orders";
 // A session refresh reads the user again (and renews the tokens when the server asks).
 const std::string kMe = "/api/v1/me";
 
-// The flow's fixture with the commerce pages' handles.
-class CommerceFixture : public testing::HomeFlowFixture {
- public:
-  template <typename Page>
-  Page* pushed() {
-    return qobject_cast<Page*>(navigator.topPage());
-  }
-
-  void openPlans() {
-    navigate(2);
-    ASSERT_TRUE(pumpUntil([&] {
-      auto* plans = qobject_cast<SubscriptionScreen*>(flow().page());
-      return plans != nullptr && !plans->isLoading();
-    }));
-  }
-
-  QPushButton* planCard() {
-    for (auto* b : flow().page()->findChildren<QPushButton*>()) {
-      if (b->isVisibleTo(flow().page()) && b->accessibleName().contains(QLatin1String("USDT"))) {
-        return b;
-      }
-    }
-    return nullptr;
-  }
-
-  void openAccountPage() {
-    navigate(3);
-    ASSERT_TRUE(pumpUntil([&] { return account() != nullptr; }));
-  }
-
-  std::string lastMessage() const {
-    return messages.isEmpty() ? std::string() : messages.last().toStdString();
-  }
-
-  std::string requestIdOf(const nlohmann::json& request) {
-    return nlohmann::json::parse(request["body"].get<std::string>())["request_id"];
-  }
-
-  // Closes the top page as its back button would.
-  void closeTopPage() {
-    navigator.removePage(navigator.topPage());
-    drainEvents();
-  }
-
-  DeviceScreen* openDevicePage() {
-    openAccountPage();
-    menuRow(AccountScreen::MenuRow::devices)->click();
-    EXPECT_TRUE(pumpUntil([&] {
-      auto* page = pushed<DeviceScreen>();
-      return page != nullptr && !page->isBusy() && page->snapshot().has_value();
-    }));
-    return pushed<DeviceScreen>();
-  }
-
-  QString currentDeviceId(DeviceScreen& page) {
-    for (const BoundDevice& d : page.snapshot()->devices) {
-      if (d.isCurrent) return d.deviceId;
-    }
-    return QString();
-  }
-
-  // Presses the remove button of this installation's card and confirms.
-  void removeThisDevice(DeviceScreen& page) {
-    const auto& devices = page.snapshot()->devices;
-    int index = -1;
-    for (int i = 0; i < devices.size(); ++i) {
-      if (devices[i].isCurrent) index = i;
-    }
-    ASSERT_GE(index, 0);
-    page.removeButtons()[index]->click();
-    ASSERT_TRUE(pumpUntil([&] { return button(QStringLiteral("确认移除")) != nullptr; }));
-    button(QStringLiteral("确认移除"))->click();
-  }
-};
-
-class HomeFlowCommerceTest : public ::testing::Test, public CommerceFixture {
- protected:
-  void SetUp() override { ASSERT_TRUE(serverOk()) << server.error(); }
-};
+class HomeFlowCommerceTest : public testing::HomeFlowTest {};
 
 TEST_F(HomeFlowCommerceTest, APlanOpensItsOrderWhichIsReportedPaidOnceAndExtendsTheMembership) {
   signIn();
@@ -328,7 +250,7 @@ TEST_F(HomeFlowDeviceTest, RemovingThisDeviceDisconnectsUnlessIdleThenSignsOut) 
                {vpn_channel::kStateError, true},
                {vpn_channel::kStateConnected, true}};
   for (const auto& c : cases) {
-    CommerceFixture fixture;
+    testing::HomeFlowFixture fixture;
     ASSERT_TRUE(fixture.serverOk());
     fixture.signIn();
     fixture.runner.reportState(c.runnerState);

@@ -18,13 +18,6 @@ const QString kFailurePrefix = QStringLiteral("连接失败（错误码：");
 
 class QuickConnectTest : public testing::HomeFlowTest {
  protected:
-  // Signs in, opens the flow, taps the orb and runs the countdown to a connected tunnel.
-  void connectThroughOrb() {
-    tapOrb();
-    runCountdown();
-    ASSERT_TRUE(pumpUntil([&] { return flow().homeTunnelState() == TunnelState::connected; }));
-    ASSERT_TRUE(waitForQuickConnectEnd());
-  }
   int calls(const char* name) const { return runner.count(name); }
   QStringList failures() const { return messages.filter(kFailurePrefix); }
 };
@@ -111,9 +104,7 @@ TEST_F(QuickConnectTest, AFailedDisconnectFromTheOrbIsShownAndNothingIsForgotten
     if (!withController) fixture.runner.reportState(vpn_channel::kStateConnected);
     AuthenticatedHomeFlow& f = fixture.open();
     if (withController) {
-      fixture.tapOrb();
-      fixture.runCountdown();
-      ASSERT_TRUE(fixture.waitForQuickConnectEnd());
+      fixture.quickConnectToItsEnd();
     }
     ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
     fixture.runner.queue(testing::method::kDisconnectTunnel,
@@ -171,10 +162,7 @@ TEST_F(QuickConnectTest, AMembershipRenewedOnTheServerIsFoundByTheRefreshAndConn
   tapOrb();
   // A second tap while the membership is being checked.
   ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", "/api/v1/me") >= 1; }));
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  connectThroughOrb();
   EXPECT_EQ(f.state().step, HomeFlowStep::countries);
   drainEvents();
   EXPECT_EQ(calls(testing::method::kConnectReality), 1);
@@ -187,9 +175,7 @@ TEST_F(QuickConnectTest, ASessionThatCannotBeRefreshedStopsAfterTheCountdown) {
   signIn();
   AuthenticatedHomeFlow& f = open();
   store.failReads(AuthRepository::kTokensKey);
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  quickConnectToItsEnd();
   EXPECT_TRUE(shownMessage(QStringLiteral(
       "连接失败（错误码：state_error）Bad state: Session is no longer valid. Please sign in "
       "again.")))
@@ -205,9 +191,7 @@ TEST_F(QuickConnectTest, AFailedConnectShowsTheRunnersCodeAndKeepsTheController)
   AuthenticatedHomeFlow& f = open();
   runner.queue(testing::method::kConnectReality,
                RunnerAnswer::fail("vpn_failed", "mihomo exited (code 1)"));
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  quickConnectToItsEnd();
   ASSERT_EQ(failures().size(), 1);
   EXPECT_TRUE(failures().front().startsWith(QStringLiteral("连接失败（错误码：vpn_failed）")))
       << failures().front().toStdString();
@@ -245,9 +229,7 @@ TEST_F(QuickConnectTest, ProfileRefusalsShowTheCodeTheUserCanReport) {
     AuthenticatedHomeFlow& f = fixture.open();
     fixture.server.script({.method = "POST", .path = "/api/v1/config/issue", .status = c.status,
                            .body = R"({"message":"refused here"})"});
-    fixture.tapOrb();
-    fixture.runCountdown();
-    ASSERT_TRUE(fixture.waitForQuickConnectEnd());
+    fixture.quickConnectToItsEnd();
     const QStringList shown = fixture.messages.filter(kFailurePrefix);
     ASSERT_EQ(shown.size(), 1) << c.status;
     EXPECT_TRUE(shown.front().startsWith(kFailurePrefix + c.code + QStringLiteral("）")))
@@ -261,9 +243,7 @@ TEST_F(QuickConnectTest, AConnectThatEndsWithoutATunnelSaysSo) {
   actLikeEngine = false;  // the runner answers the connect but never reports connected
   signIn();
   AuthenticatedHomeFlow& f = open();
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  quickConnectToItsEnd();
   EXPECT_TRUE(shownMessage(
       QStringLiteral("连接失败（错误码：state_error）Bad state: VPN tunnel did not report connected.")))
       << messages.join('\n').toStdString();

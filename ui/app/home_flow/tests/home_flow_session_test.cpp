@@ -15,13 +15,7 @@ using testing::RunnerAnswer;
 const std::string kLogout = "/api/v1/auth/logout";
 const QString kSignOutFailed = QStringLiteral("退出未完成，请检查网络后重试。");
 
-class HomeFlowSessionTest : public testing::HomeFlowTest {
- protected:
-  void openAccountPage() {
-    navigate(3);
-    ASSERT_TRUE(pumpUntil([&] { return account() != nullptr; }));
-  }
-};
+class HomeFlowSessionTest : public testing::HomeFlowTest {};
 
 TEST_F(HomeFlowSessionTest, SignOutDisconnectsFirstUnlessTheRunnerIsIdleOrFailed) {
   struct Case {
@@ -39,7 +33,7 @@ TEST_F(HomeFlowSessionTest, SignOutDisconnectsFirstUnlessTheRunnerIsIdleOrFailed
     fixture.runner.reportState(c.runnerState);
     fixture.runner.setDefault(testing::method::kDisconnectTunnel, RunnerAnswer::hold());
     AuthenticatedHomeFlow& f = fixture.open();
-    fixture.navigate(3);
+    fixture.openAccountPage();
     fixture.signOutFromAccountPage();
     if (c.disconnects) {
       ASSERT_TRUE(pumpUntil([&] {
@@ -64,10 +58,7 @@ TEST_F(HomeFlowSessionTest, SignOutDisconnectsFirstUnlessTheRunnerIsIdleOrFailed
 TEST_F(HomeFlowSessionTest, AFailedSignOutKeepsTheSessionAndTheControllerWithoutReconnect) {
   signIn();
   AuthenticatedHomeFlow& f = open();
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  connectThroughOrb();
   VpnController* controller = f.controller();
   ASSERT_TRUE(controller->autoReconnect());
 
