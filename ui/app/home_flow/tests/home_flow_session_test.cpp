@@ -74,6 +74,30 @@ TEST_F(HomeFlowSessionTest, AFailedSignOutKeepsTheSessionAndTheControllerWithout
   EXPECT_EQ(runner.count(testing::method::kDisconnectTunnel), 1);
 }
 
+TEST_F(HomeFlowSessionTest, ASignOutTheRunnerFailsKeepsTheSessionAndSendsNoLogout) {
+  struct Case {
+    const char* method;
+    const char* runnerState;
+  };
+  const Case cases[] = {{testing::method::kGetTunnelState, vpn_channel::kStateIdle},
+                        {testing::method::kDisconnectTunnel, vpn_channel::kStateConnected}};
+  for (const Case& c : cases) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    fixture.runner.reportState(c.runnerState);
+    AuthenticatedHomeFlow& f = fixture.open();
+    fixture.openAccountPage();
+    fixture.runner.queue(c.method, RunnerAnswer::fail("engine_gone", "no engine"));
+    fixture.signOutFromAccountPage();
+    ASSERT_TRUE(pumpUntil([&] { return fixture.shownMessage(kSignOutFailed); })) << c.method;
+    ASSERT_TRUE(pumpUntil([&] { return !f.state().isSigningOut; })) << c.method;
+    EXPECT_EQ(fixture.server.countOf("POST", kLogout), 0) << c.method;
+    EXPECT_TRUE(fixture.auth.state().isAuthenticated()) << c.method;
+    EXPECT_EQ(fixture.account(), f.page()) << c.method;
+  }
+}
+
 TEST_F(HomeFlowSessionTest, SignOutDuringTheCountdownWaitsAndNoControllerIsMade) {
   signIn();
   AuthenticatedHomeFlow& f = open();
