@@ -119,6 +119,66 @@ TEST_F(HomeFlowCommerceTest, A401OnTheRetryAndA403AreShownAsTheyCame) {
   EXPECT_EQ(pushed<PaymentScreen>(), nullptr);
 }
 
+TEST_F(HomeFlowCommerceTest, A401WhoseRefreshFailsOrOutlivesTheUserIsNotRetried) {
+  enum class Refresh { fails, userChangesMeanwhile };
+  struct Case {
+    const char* name;
+    Refresh refresh;
+    QString message;
+  };
+  const Case cases[] = {
+      {"the refresh fails", Refresh::fails, QStringLiteral("invalid or expired token")},
+      {"another user signs in during the refresh", Refresh::userChangesMeanwhile,
+       QStringLiteral("Bad state: ") + i18n::tr(QStringLiteral("登录已变更，请重新打开页面"))},
+  };
+  for (const Case& c : cases) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    fixture.open();
+    fixture.openPlans();
+    fixture.server.script({.method = "POST",
+                           .path = kOrders,
+                           .status = 401,
+                           .body = R"({"message":"invalid or expired token"})"});
+    if (c.refresh == Refresh::fails) {
+      fixture.store.failReads(AuthRepository::kTokensKey);
+    } else {
+      fixture.server.script({.method = "GET", .path = kMe, .status = 500,
+                             .body = R"({"message":"slow"})", .delay_ms = 600});
+    }
+    fixture.planCard()->click();
+    if (c.refresh == Refresh::userChangesMeanwhile) {
+      ASSERT_TRUE(pumpUntil([&] { return fixture.server.countOf("GET", kMe) == 1; }));
+      runTask(fixture.auth.login(QStringLiteral("full@ferrowyn.test"),
+                                 QStringLiteral("FerrowynDemo3")));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !fixture.flow().state().isSubscribing; })) << c.name;
+    EXPECT_EQ(fixture.server.countOf("POST", kOrders), 1) << c.name;
+    EXPECT_EQ(fixture.messages.last(), c.message) << c.name;
+    EXPECT_EQ(fixture.pushed<PaymentScreen>(), nullptr) << c.name;
+  }
+}
+
+TEST_F(HomeFlowCommerceTest, APaidOrderWhoseSessionRefreshFailsSaysSoOnItsPage) {
+  signIn();
+  open();
+  openPlans();
+  planCard()->click();
+  ASSERT_TRUE(pumpUntil([&] { return pushed<PaymentScreen>() != nullptr; }));
+  PaymentScreen* payment = pushed<PaymentScreen>();
+  store.failReads(AuthRepository::kTokensKey);
+  server.markOrderPaid(payment->order().id.toStdString());
+  for (int i = 0; i < 5; ++i) {
+    clock.advance(1s);
+    drainEvents();
+  }
+  ASSERT_TRUE(pumpUntil([&] { return !payment->errorText().isEmpty(); }));
+  EXPECT_TRUE(payment->order().isPaid());
+  EXPECT_EQ(payment->errorText(), i18n::tr(QStringLiteral("付款已确认，订阅刷新失败，请重试")));
+  EXPECT_TRUE(auth.state().isAuthenticated());
+}
+
 TEST_F(HomeFlowCommerceTest, AnotherUserSigningInWhileTheOrderWaitsGetsNoPaymentPage) {
   signIn();
   open();
@@ -280,6 +340,70 @@ TEST_F(HomeFlowDeviceTest, RemovingThisDeviceDisconnectsUnlessIdleThenSignsOut) 
         << c.runnerState;
     EXPECT_EQ(fixture.server.countOf("DELETE", deletePath), 1) << c.runnerState;
   }
+}
+
+TEST_F(HomeFlowDeviceTest, A401OnTheBindOrTheListRunsTheWholeLoadAgainWithTheNewToken) {
+  struct Case {
+    const char* method;
+    const char* path;
+    size_t lists;
+  };
+  const Case cases[] = {{"POST", "/api/v1/devices/current", 1}, {"GET", "/api/v1/devices", 2}};
+  for (const Case& c : cases) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    fixture.open();
+    fixture.server.script({.method = c.method,
+                           .path = c.path,
+                           .status = 401,
+                           .body = R"({"message":"invalid or expired token"})"});
+    DeviceScreen* page = fixture.openDevicePage();
+    ASSERT_NE(page, nullptr) << c.path;
+    EXPECT_TRUE(page->errorText().isEmpty()) << c.path;
+    EXPECT_EQ(fixture.server.countOf("GET", kMe), 1) << c.path;
+    const auto binds = fixture.server.requestsTo("POST", "/api/v1/devices/current");
+    const auto lists = fixture.server.requestsTo("GET", "/api/v1/devices");
+    ASSERT_EQ(binds.size(), 2u) << c.path;
+    ASSERT_EQ(lists.size(), c.lists) << c.path;
+    const std::string bearer = "Bearer " + fixture.auth.state().tokens->accessToken.toStdString();
+    EXPECT_EQ(testing::DevServer::header(binds.back(), "Authorization"), bearer) << c.path;
+    EXPECT_EQ(testing::DevServer::header(lists.back(), "Authorization"), bearer) << c.path;
+  }
+}
+
+TEST_F(HomeFlowDeviceTest, RemovingThisDeviceDuringTheCountdownWaitsForTheQuickConnect) {
+  signIn();
+  open();
+  tapOrb();
+  ASSERT_TRUE(pumpUntil([&] { return flow().state().countdown == 3; }));
+  // The rail waits during the countdown; the home page's menu button does not.
+  QTest::mouseClick(home()->topBar()->menuButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return account() != nullptr; }));
+  menuRow(AccountScreen::MenuRow::devices)->click();
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* page = pushed<DeviceScreen>();
+    return page != nullptr && !page->isBusy() && page->snapshot().has_value();
+  }));
+  DeviceScreen* page = pushed<DeviceScreen>();
+  const std::string deletePath = "/api/v1/devices/" + currentDeviceId(*page).toStdString();
+  removeThisDevice(*page);
+  ASSERT_TRUE(pumpUntil([&] { return flow().state().isSigningOut; }));
+  const int statesBefore = runner.count(testing::method::kGetTunnelState);
+  drainEvents();
+  EXPECT_EQ(runner.count(testing::method::kGetTunnelState), statesBefore)
+      << "the runner is asked only after the quick connect";
+  EXPECT_EQ(server.countOf("DELETE", deletePath), 0);
+
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(1s);
+    drainEvents();
+  }
+  ASSERT_TRUE(pumpUntil([&] { return !auth.state().isAuthenticated(); }));
+  EXPECT_GT(runner.count(testing::method::kGetTunnelState), statesBefore);
+  EXPECT_EQ(server.countOf("DELETE", deletePath), 1);
+  EXPECT_EQ(runner.count(testing::method::kConnectReality), 0);
+  EXPECT_EQ(server.countOf("POST", "/api/v1/config/issue"), 0);
 }
 
 TEST_F(HomeFlowDeviceTest, AFailedDeletionOfThisDeviceKeepsTheSession) {
