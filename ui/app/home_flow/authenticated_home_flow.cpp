@@ -108,13 +108,7 @@ void AuthenticatedHomeFlow::_dispose() {
   }
   disconnect(&_deps.lifecycle, nullptr, this, nullptr);
   disconnect(&_deps.auth, nullptr, this, nullptr);
-  if (_controller) {
-    disconnect(_controller, nullptr, this, nullptr);
-    _controller->dispose();
-    // It uses the bridge, which goes with the flow.
-    delete _controller;
-    _controller = nullptr;
-  }
+  _disposeVpnController();
   for (const std::shared_ptr<PendingDelay>& pending : std::exchange(_delays, {})) {
     pending->timer.reset();
     pending->done.fail(std::make_exception_ptr(OperationCancelled()));

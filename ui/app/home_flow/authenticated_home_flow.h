@@ -173,7 +173,8 @@ class AuthenticatedHomeFlow final : public QWidget {
 
   HomeFlowDependencies _deps;
   HomeFlowState _state;
-  std::unique_ptr<WindowsVpnPlatform> _vpnPlatform;
+  // Shared with a disposed controller whose operation still cleans up (_disposeVpnController).
+  std::shared_ptr<WindowsVpnPlatform> _vpnPlatform;
   // Owned (a child of the flow); at most one.
   VpnController* _controller = nullptr;
   std::optional<Completer<void>> _quickConnectCompleter;

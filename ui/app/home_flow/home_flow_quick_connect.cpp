@@ -1,5 +1,6 @@
 // The orb's and the tray's quick connect, and the two ways of disconnecting.
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "ui/app/home_flow/authenticated_home_flow.h"
@@ -28,6 +29,15 @@ QCoro::Task<void> settleInto(QCoro::Task<bool> work, Completer<bool> outcome) {
     failure = std::current_exception();
   }
   if (failure) outcome.fail(failure);
+}
+
+// Keeps a disposed controller, and the bridge it calls, until its running operation has ended.
+QCoro::Task<void> releaseAfterOperation(std::unique_ptr<VpnController> controller,
+                                        std::shared_ptr<WindowsVpnPlatform> platform) {
+  co_await controller->operationsEnded();
+  // The controller goes before the bridge it uses.
+  controller.reset();
+  platform.reset();
 }
 
 }  // namespace
@@ -174,8 +184,16 @@ void AuthenticatedHomeFlow::_disposeVpnController() {
   VpnController* old = std::exchange(_controller, nullptr);
   disconnect(old, nullptr, this, nullptr);
   old->dispose();
-  // Its own operations may still be on the stack.
-  old->deleteLater();
+  if (!old->operationInFlight()) {
+    // Its own calls may still be on the stack.
+    old->deleteLater();
+    return;
+  }
+  // A running connect or reconnect is stale now and disconnects the tunnel it asked for: it
+  // keeps the controller and the bridge until then, also after the flow has gone. An
+  // established tunnel is never disconnected here.
+  old->setParent(nullptr);
+  releaseAfterOperation(std::unique_ptr<VpnController>(old), _vpnPlatform);
 }
 
 void AuthenticatedHomeFlow::_handleVpnControllerChanged() { _redraw(); }

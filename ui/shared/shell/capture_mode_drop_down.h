@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <functional>
 
-#include "ui/features/vpn/platform/mihomo_config.h"
+#include "ui/core/config/connection_modes.h"
 
 namespace ferrowyn::ui {
 

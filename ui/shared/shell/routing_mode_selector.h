@@ -5,7 +5,7 @@
 #include <array>
 #include <functional>
 
-#include "ui/features/vpn/platform/mihomo_config.h"
+#include "ui/core/config/connection_modes.h"
 
 namespace ferrowyn::ui {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/features/vpn/platform/mihomo_config.h"
+#include "ui/core/config/connection_modes.h"
 
 class QLabel;
 

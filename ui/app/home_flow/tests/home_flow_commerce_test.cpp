@@ -28,85 +28,7 @@ const std::string kOrders = "/api/v1/orders";
 // A session refresh reads the user again (and renews the tokens when the server asks).
 const std::string kMe = "/api/v1/me";
 
-// The flow's fixture with the commerce pages' handles.
-class CommerceFixture : public testing::HomeFlowFixture {
- public:
-  template <typename Page>
-  Page* pushed() {
-    return qobject_cast<Page*>(navigator.topPage());
-  }
-
-  void openPlans() {
-    navigate(2);
-    ASSERT_TRUE(pumpUntil([&] {
-      auto* plans = qobject_cast<SubscriptionScreen*>(flow().page());
-      return plans != nullptr && !plans->isLoading();
-    }));
-  }
-
-  QPushButton* planCard() {
-    for (auto* b : flow().page()->findChildren<QPushButton*>()) {
-      if (b->isVisibleTo(flow().page()) && b->accessibleName().contains(QLatin1String("USDT"))) {
-        return b;
-      }
-    }
-    return nullptr;
-  }
-
-  void openAccountPage() {
-    navigate(3);
-    ASSERT_TRUE(pumpUntil([&] { return account() != nullptr; }));
-  }
-
-  std::string lastMessage() const {
-    return messages.isEmpty() ? std::string() : messages.last().toStdString();
-  }
-
-  std::string requestIdOf(const nlohmann::json& request) {
-    return nlohmann::json::parse(request["body"].get<std::string>())["request_id"];
-  }
-
-  // Closes the top page as its back button would.
-  void closeTopPage() {
-    navigator.removePage(navigator.topPage());
-    drainEvents();
-  }
-
-  DeviceScreen* openDevicePage() {
-    openAccountPage();
-    menuRow(AccountScreen::MenuRow::devices)->click();
-    EXPECT_TRUE(pumpUntil([&] {
-      auto* page = pushed<DeviceScreen>();
-      return page != nullptr && !page->isBusy() && page->snapshot().has_value();
-    }));
-    return pushed<DeviceScreen>();
-  }
-
-  QString currentDeviceId(DeviceScreen& page) {
-    for (const BoundDevice& d : page.snapshot()->devices) {
-      if (d.isCurrent) return d.deviceId;
-    }
-    return QString();
-  }
-
-  // Presses the remove button of this installation's card and confirms.
-  void removeThisDevice(DeviceScreen& page) {
-    const auto& devices = page.snapshot()->devices;
-    int index = -1;
-    for (int i = 0; i < devices.size(); ++i) {
-      if (devices[i].isCurrent) index = i;
-    }
-    ASSERT_GE(index, 0);
-    page.removeButtons()[index]->click();
-    ASSERT_TRUE(pumpUntil([&] { return button(QStringLiteral("确认移除")) != nullptr; }));
-    button(QStringLiteral("确认移除"))->click();
-  }
-};
-
-class HomeFlowCommerceTest : public ::testing::Test, public CommerceFixture {
- protected:
-  void SetUp() override { ASSERT_TRUE(serverOk()) << server.error(); }
-};
+class HomeFlowCommerceTest : public testing::HomeFlowTest {};
 
 TEST_F(HomeFlowCommerceTest, APlanOpensItsOrderWhichIsReportedPaidOnceAndExtendsTheMembership) {
   signIn();
@@ -195,6 +117,66 @@ TEST_F(HomeFlowCommerceTest, A401OnTheRetryAndA403AreShownAsTheyCame) {
   EXPECT_EQ(server.countOf("GET", kMe), 0) << "a 403 is not refreshed";
   EXPECT_EQ(lastMessage(), "user is banned");
   EXPECT_EQ(pushed<PaymentScreen>(), nullptr);
+}
+
+TEST_F(HomeFlowCommerceTest, A401WhoseRefreshFailsOrOutlivesTheUserIsNotRetried) {
+  enum class Refresh { fails, userChangesMeanwhile };
+  struct Case {
+    const char* name;
+    Refresh refresh;
+    QString message;
+  };
+  const Case cases[] = {
+      {"the refresh fails", Refresh::fails, QStringLiteral("invalid or expired token")},
+      {"another user signs in during the refresh", Refresh::userChangesMeanwhile,
+       QStringLiteral("Bad state: ") + i18n::tr(QStringLiteral("登录已变更，请重新打开页面"))},
+  };
+  for (const Case& c : cases) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    fixture.open();
+    fixture.openPlans();
+    fixture.server.script({.method = "POST",
+                           .path = kOrders,
+                           .status = 401,
+                           .body = R"({"message":"invalid or expired token"})"});
+    if (c.refresh == Refresh::fails) {
+      fixture.store.failReads(AuthRepository::kTokensKey);
+    } else {
+      fixture.server.script({.method = "GET", .path = kMe, .status = 500,
+                             .body = R"({"message":"slow"})", .delay_ms = 600});
+    }
+    fixture.planCard()->click();
+    if (c.refresh == Refresh::userChangesMeanwhile) {
+      ASSERT_TRUE(pumpUntil([&] { return fixture.server.countOf("GET", kMe) == 1; }));
+      runTask(fixture.auth.login(QStringLiteral("full@ferrowyn.test"),
+                                 QStringLiteral("FerrowynDemo3")));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !fixture.flow().state().isSubscribing; })) << c.name;
+    EXPECT_EQ(fixture.server.countOf("POST", kOrders), 1) << c.name;
+    EXPECT_EQ(fixture.messages.last(), c.message) << c.name;
+    EXPECT_EQ(fixture.pushed<PaymentScreen>(), nullptr) << c.name;
+  }
+}
+
+TEST_F(HomeFlowCommerceTest, APaidOrderWhoseSessionRefreshFailsSaysSoOnItsPage) {
+  signIn();
+  open();
+  openPlans();
+  planCard()->click();
+  ASSERT_TRUE(pumpUntil([&] { return pushed<PaymentScreen>() != nullptr; }));
+  PaymentScreen* payment = pushed<PaymentScreen>();
+  store.failReads(AuthRepository::kTokensKey);
+  server.markOrderPaid(payment->order().id.toStdString());
+  for (int i = 0; i < 5; ++i) {
+    clock.advance(1s);
+    drainEvents();
+  }
+  ASSERT_TRUE(pumpUntil([&] { return !payment->errorText().isEmpty(); }));
+  EXPECT_TRUE(payment->order().isPaid());
+  EXPECT_EQ(payment->errorText(), i18n::tr(QStringLiteral("付款已确认，订阅刷新失败，请重试")));
+  EXPECT_TRUE(auth.state().isAuthenticated());
 }
 
 TEST_F(HomeFlowCommerceTest, AnotherUserSigningInWhileTheOrderWaitsGetsNoPaymentPage) {
@@ -328,7 +310,7 @@ TEST_F(HomeFlowDeviceTest, RemovingThisDeviceDisconnectsUnlessIdleThenSignsOut) 
                {vpn_channel::kStateError, true},
                {vpn_channel::kStateConnected, true}};
   for (const auto& c : cases) {
-    CommerceFixture fixture;
+    testing::HomeFlowFixture fixture;
     ASSERT_TRUE(fixture.serverOk());
     fixture.signIn();
     fixture.runner.reportState(c.runnerState);
@@ -358,6 +340,70 @@ TEST_F(HomeFlowDeviceTest, RemovingThisDeviceDisconnectsUnlessIdleThenSignsOut) 
         << c.runnerState;
     EXPECT_EQ(fixture.server.countOf("DELETE", deletePath), 1) << c.runnerState;
   }
+}
+
+TEST_F(HomeFlowDeviceTest, A401OnTheBindOrTheListRunsTheWholeLoadAgainWithTheNewToken) {
+  struct Case {
+    const char* method;
+    const char* path;
+    size_t lists;
+  };
+  const Case cases[] = {{"POST", "/api/v1/devices/current", 1}, {"GET", "/api/v1/devices", 2}};
+  for (const Case& c : cases) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    fixture.open();
+    fixture.server.script({.method = c.method,
+                           .path = c.path,
+                           .status = 401,
+                           .body = R"({"message":"invalid or expired token"})"});
+    DeviceScreen* page = fixture.openDevicePage();
+    ASSERT_NE(page, nullptr) << c.path;
+    EXPECT_TRUE(page->errorText().isEmpty()) << c.path;
+    EXPECT_EQ(fixture.server.countOf("GET", kMe), 1) << c.path;
+    const auto binds = fixture.server.requestsTo("POST", "/api/v1/devices/current");
+    const auto lists = fixture.server.requestsTo("GET", "/api/v1/devices");
+    ASSERT_EQ(binds.size(), 2u) << c.path;
+    ASSERT_EQ(lists.size(), c.lists) << c.path;
+    const std::string bearer = "Bearer " + fixture.auth.state().tokens->accessToken.toStdString();
+    EXPECT_EQ(testing::DevServer::header(binds.back(), "Authorization"), bearer) << c.path;
+    EXPECT_EQ(testing::DevServer::header(lists.back(), "Authorization"), bearer) << c.path;
+  }
+}
+
+TEST_F(HomeFlowDeviceTest, RemovingThisDeviceDuringTheCountdownWaitsForTheQuickConnect) {
+  signIn();
+  open();
+  tapOrb();
+  ASSERT_TRUE(pumpUntil([&] { return flow().state().countdown == 3; }));
+  // The rail waits during the countdown; the home page's menu button does not.
+  QTest::mouseClick(home()->topBar()->menuButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return account() != nullptr; }));
+  menuRow(AccountScreen::MenuRow::devices)->click();
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* page = pushed<DeviceScreen>();
+    return page != nullptr && !page->isBusy() && page->snapshot().has_value();
+  }));
+  DeviceScreen* page = pushed<DeviceScreen>();
+  const std::string deletePath = "/api/v1/devices/" + currentDeviceId(*page).toStdString();
+  removeThisDevice(*page);
+  ASSERT_TRUE(pumpUntil([&] { return flow().state().isSigningOut; }));
+  const int statesBefore = runner.count(testing::method::kGetTunnelState);
+  drainEvents();
+  EXPECT_EQ(runner.count(testing::method::kGetTunnelState), statesBefore)
+      << "the runner is asked only after the quick connect";
+  EXPECT_EQ(server.countOf("DELETE", deletePath), 0);
+
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(1s);
+    drainEvents();
+  }
+  ASSERT_TRUE(pumpUntil([&] { return !auth.state().isAuthenticated(); }));
+  EXPECT_GT(runner.count(testing::method::kGetTunnelState), statesBefore);
+  EXPECT_EQ(server.countOf("DELETE", deletePath), 1);
+  EXPECT_EQ(runner.count(testing::method::kConnectReality), 0);
+  EXPECT_EQ(server.countOf("POST", "/api/v1/config/issue"), 0);
 }
 
 TEST_F(HomeFlowDeviceTest, AFailedDeletionOfThisDeviceKeepsTheSession) {

@@ -28,10 +28,12 @@
 #include "ui/features/auth/presentation/auth_controller.h"
 #include "ui/features/countries/data/countries_repository.h"
 #include "ui/features/countries/data/region_preference_store.h"
+#include "ui/features/devices/presentation/device_screen.h"
 #include "ui/features/home/presentation/home_screen.h"
 #include "ui/features/home/presentation/home_top_bar.h"
 #include "ui/features/redeem/data/redeem_repository.h"
 #include "ui/features/subscriptions/data/subscription_repository.h"
+#include "ui/features/subscriptions/presentation/subscription_screen.h"
 #include "ui/features/vpn/data/vpn_repository.h"
 #include "ui/features/vpn/platform/vpn_platform.h"
 #include "ui/features/vpn/presentation/vpn_controller.h"
@@ -172,12 +174,28 @@ class HomeFlowFixture {
   bool waitForQuickConnectEnd() {
     return pumpUntil([this] { return isOpen() && !flow().state().quickConnecting; });
   }
+  // Taps the orb and runs the countdown; the quick connect ends, connected or not.
+  void quickConnectToItsEnd() {
+    tapOrb();
+    runCountdown();
+    ASSERT_TRUE(waitForQuickConnectEnd());
+  }
+  // Taps the orb and runs the countdown to a connected tunnel.
+  void connectThroughOrb() {
+    tapOrb();
+    runCountdown();
+    ASSERT_TRUE(pumpUntil([&] { return flow().homeTunnelState() == TunnelState::connected; }));
+    ASSERT_TRUE(waitForQuickConnectEnd());
+  }
   // The 2 s timer's tick, and what it started.
   void tick() {
     clock.advance(AuthenticatedHomeFlow::kRefreshPeriod);
     drainEvents();
   }
   bool shownMessage(const QString& text) const { return messages.contains(text); }
+  std::string lastMessage() const {
+    return messages.isEmpty() ? std::string() : messages.last().toStdString();
+  }
 
   // A visible button of the window (pages and dialogs) by its accessible name's key.
   QPushButton* button(const QString& key) {
@@ -198,12 +216,76 @@ class HomeFlowFixture {
     ASSERT_TRUE(flow().shell()->isLarge());
     QTest::mouseClick(flow().shell()->rail()->items().at(index), Qt::LeftButton);
   }
+  void openAccountPage() {
+    navigate(3);
+    ASSERT_TRUE(pumpUntil([&] { return account() != nullptr; }));
+  }
   // The account page's sign-out with its confirmation.
   void signOutFromAccountPage() {
     ASSERT_NE(account(), nullptr);
     QTest::mouseClick(menuRow(AccountScreen::MenuRow::logout), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return button(QStringLiteral("确认退出")) != nullptr; }));
     QTest::mouseClick(button(QStringLiteral("确认退出")), Qt::LeftButton);
+  }
+
+  // ---- the commerce pages ----
+
+  // The page pushed over the flow, when it is one of these.
+  template <typename Page>
+  Page* pushed() {
+    return qobject_cast<Page*>(navigator.topPage());
+  }
+  // Closes the top page as its back button would.
+  void closeTopPage() {
+    navigator.removePage(navigator.topPage());
+    drainEvents();
+  }
+
+  void openPlans() {
+    navigate(2);
+    ASSERT_TRUE(pumpUntil([&] {
+      auto* plans = qobject_cast<SubscriptionScreen*>(flow().page());
+      return plans != nullptr && !plans->isLoading();
+    }));
+  }
+  QPushButton* planCard() {
+    for (auto* b : flow().page()->findChildren<QPushButton*>()) {
+      if (b->isVisibleTo(flow().page()) && b->accessibleName().contains(QLatin1String("USDT"))) {
+        return b;
+      }
+    }
+    return nullptr;
+  }
+  std::string requestIdOf(const nlohmann::json& request) {
+    return nlohmann::json::parse(request["body"].get<std::string>())["request_id"];
+  }
+
+  DeviceScreen* openDevicePage() {
+    openAccountPage();
+    menuRow(AccountScreen::MenuRow::devices)->click();
+    EXPECT_TRUE(pumpUntil([&] {
+      auto* page = pushed<DeviceScreen>();
+      return page != nullptr && !page->isBusy() && page->snapshot().has_value();
+    }));
+    return pushed<DeviceScreen>();
+  }
+  QString currentDeviceId(DeviceScreen& page) {
+    for (const BoundDevice& d : page.snapshot()->devices) {
+      if (d.isCurrent) return d.deviceId;
+    }
+    return QString();
+  }
+  // Presses the remove button of this installation's card and confirms.
+  void removeThisDevice(DeviceScreen& page) {
+    const auto& devices = page.snapshot()->devices;
+    int index = -1;
+    for (int i = 0; i < devices.size(); ++i) {
+      if (devices[i].isCurrent) index = i;
+    }
+    ASSERT_GE(index, 0);
+    page.removeButtons()[index]->click();
+    ASSERT_TRUE(pumpUntil([&] { return button(QStringLiteral("确认移除")) != nullptr; }));
+    button(QStringLiteral("确认移除"))->click();
   }
 
   DevServer server;

@@ -29,27 +29,84 @@ TEST_F(HomeFlowLifetimeTest, LeavingDuringTheCountdownMakesNoController) {
   EXPECT_EQ(runner.count(testing::method::kDisconnectTunnel), 0);
 }
 
-TEST_F(HomeFlowLifetimeTest, LeavingWhileTheRunnerConnectsLeavesTheTunnelAlone) {
+TEST_F(HomeFlowLifetimeTest, LeavingDisconnectsOnlyATunnelItsRunningConnectAskedFor) {
+  enum class Leave { waitingForTheProfile, whileTheRunnerConnects, whenConnected };
+  struct Case {
+    const char* name;
+    Leave leave;
+    int connects;
+    int disconnects;
+  };
+  const Case cases[] = {
+      {"waiting for the profile", Leave::waitingForTheProfile, 0, 0},
+      {"while the runner connects", Leave::whileTheRunnerConnects, 1, 1},
+      // Leaving never ends an established tunnel by itself.
+      {"when connected", Leave::whenConnected, 1, 0},
+  };
+  for (const Case& c : cases) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    if (c.leave == Leave::waitingForTheProfile) {
+      // Its answer comes after the flow has gone and is dropped.
+      fixture.server.script({.method = "POST", .path = "/api/v1/config/issue", .status = 500,
+                             .body = R"({"message":"late"})", .delay_ms = 300});
+    }
+    if (c.leave == Leave::whileTheRunnerConnects) {
+      fixture.runner.setDefault(testing::method::kConnectReality, RunnerAnswer::hold());
+    }
+    AuthenticatedHomeFlow& f = fixture.open();
+    fixture.tapOrb();
+    fixture.runCountdown();
+    switch (c.leave) {
+      case Leave::waitingForTheProfile:
+        ASSERT_TRUE(pumpUntil(
+            [&] { return fixture.server.countOf("POST", "/api/v1/config/issue") == 1; }));
+        break;
+      case Leave::whileTheRunnerConnects:
+        ASSERT_TRUE(pumpUntil(
+            [&] { return fixture.runner.heldCount(testing::method::kConnectReality) == 1; }));
+        break;
+      case Leave::whenConnected:
+        ASSERT_TRUE(fixture.waitForQuickConnectEnd());
+        ASSERT_EQ(f.homeTunnelState(), TunnelState::connected);
+        break;
+    }
+    const QPointer<VpnController> controller(f.controller());
+    ASSERT_NE(controller, nullptr) << c.name;
+    fixture.close();
+    fixture.runner.release(testing::method::kConnectReality);
+    // The controller goes once its operation has ended.
+    ASSERT_TRUE(pumpUntil([&] { return controller.isNull(); })) << c.name;
+    for (int i = 0; i < 3; ++i) fixture.tick();
+    EXPECT_EQ(fixture.runner.count(testing::method::kConnectReality), c.connects) << c.name;
+    EXPECT_EQ(fixture.runner.count(testing::method::kDisconnectTunnel), c.disconnects) << c.name;
+    // The runner's calls have nobody to answer them now.
+    const auto reply = fixture.runner.call(testing::method::kTrayConnect);
+    ASSERT_TRUE(pumpUntil([&] { return *reply != testing::FakeRunner::Reply::none; }));
+    EXPECT_EQ(*reply, testing::FakeRunner::Reply::notImplemented) << c.name;
+  }
+}
+
+TEST_F(HomeFlowLifetimeTest, AFlowOpenedWhileTheOldConnectCleansUpKeepsTheRunnersCalls) {
   signIn();
   runner.setDefault(testing::method::kConnectReality, RunnerAnswer::hold());
-  AuthenticatedHomeFlow& f = open();
+  open();
   tapOrb();
   runCountdown();
   ASSERT_TRUE(pumpUntil([&] { return runner.heldCount(testing::method::kConnectReality) == 1; }));
-  ASSERT_NE(f.controller(), nullptr);
+  const QPointer<VpnController> old(flow().controller());
+  const QPointer<AuthenticatedHomeFlow> left(&flow());
   close();
+  ASSERT_TRUE(pumpUntil([&] { return left.isNull(); }));
+  AuthenticatedHomeFlow& reopened = open();
   runner.release(testing::method::kConnectReality);
-  runner.reportState(vpn_channel::kStateConnected);
-  for (int i = 0; i < 3; ++i) {
-    clock.advance(AuthenticatedHomeFlow::kRefreshPeriod);
-    drainEvents();
-  }
-  EXPECT_EQ(runner.count(testing::method::kDisconnectTunnel), 0);
-  // The runner's calls have nobody to answer them now.
-  const auto reply = runner.call(testing::method::kTrayConnect);
+  ASSERT_TRUE(pumpUntil([&] { return old.isNull(); }));
+  EXPECT_EQ(runner.count(testing::method::kDisconnectTunnel), 1);
+  const auto reply = runner.call(testing::method::kTunnelStopped);
   ASSERT_TRUE(pumpUntil([&] { return *reply != testing::FakeRunner::Reply::none; }));
-  EXPECT_EQ(*reply, testing::FakeRunner::Reply::notImplemented);
-  EXPECT_EQ(runner.count(testing::method::kConnectReality), 1);
+  EXPECT_EQ(*reply, testing::FakeRunner::Reply::success);
+  EXPECT_EQ(&flow(), &reopened);
 }
 
 TEST_F(HomeFlowLifetimeTest, LeavingWhileTheSignOutWaitsForTheServer) {

@@ -18,13 +18,6 @@ const QString kFailurePrefix = QStringLiteral("连接失败（错误码：");
 
 class QuickConnectTest : public testing::HomeFlowTest {
  protected:
-  // Signs in, opens the flow, taps the orb and runs the countdown to a connected tunnel.
-  void connectThroughOrb() {
-    tapOrb();
-    runCountdown();
-    ASSERT_TRUE(pumpUntil([&] { return flow().homeTunnelState() == TunnelState::connected; }));
-    ASSERT_TRUE(waitForQuickConnectEnd());
-  }
   int calls(const char* name) const { return runner.count(name); }
   QStringList failures() const { return messages.filter(kFailurePrefix); }
 };
@@ -111,9 +104,7 @@ TEST_F(QuickConnectTest, AFailedDisconnectFromTheOrbIsShownAndNothingIsForgotten
     if (!withController) fixture.runner.reportState(vpn_channel::kStateConnected);
     AuthenticatedHomeFlow& f = fixture.open();
     if (withController) {
-      fixture.tapOrb();
-      fixture.runCountdown();
-      ASSERT_TRUE(fixture.waitForQuickConnectEnd());
+      fixture.quickConnectToItsEnd();
     }
     ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
     fixture.runner.queue(testing::method::kDisconnectTunnel,
@@ -171,10 +162,7 @@ TEST_F(QuickConnectTest, AMembershipRenewedOnTheServerIsFoundByTheRefreshAndConn
   tapOrb();
   // A second tap while the membership is being checked.
   ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", "/api/v1/me") >= 1; }));
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  connectThroughOrb();
   EXPECT_EQ(f.state().step, HomeFlowStep::countries);
   drainEvents();
   EXPECT_EQ(calls(testing::method::kConnectReality), 1);
@@ -187,9 +175,7 @@ TEST_F(QuickConnectTest, ASessionThatCannotBeRefreshedStopsAfterTheCountdown) {
   signIn();
   AuthenticatedHomeFlow& f = open();
   store.failReads(AuthRepository::kTokensKey);
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  quickConnectToItsEnd();
   EXPECT_TRUE(shownMessage(QStringLiteral(
       "连接失败（错误码：state_error）Bad state: Session is no longer valid. Please sign in "
       "again.")))
@@ -205,9 +191,7 @@ TEST_F(QuickConnectTest, AFailedConnectShowsTheRunnersCodeAndKeepsTheController)
   AuthenticatedHomeFlow& f = open();
   runner.queue(testing::method::kConnectReality,
                RunnerAnswer::fail("vpn_failed", "mihomo exited (code 1)"));
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  quickConnectToItsEnd();
   ASSERT_EQ(failures().size(), 1);
   EXPECT_TRUE(failures().front().startsWith(QStringLiteral("连接失败（错误码：vpn_failed）")))
       << failures().front().toStdString();
@@ -245,9 +229,7 @@ TEST_F(QuickConnectTest, ProfileRefusalsShowTheCodeTheUserCanReport) {
     AuthenticatedHomeFlow& f = fixture.open();
     fixture.server.script({.method = "POST", .path = "/api/v1/config/issue", .status = c.status,
                            .body = R"({"message":"refused here"})"});
-    fixture.tapOrb();
-    fixture.runCountdown();
-    ASSERT_TRUE(fixture.waitForQuickConnectEnd());
+    fixture.quickConnectToItsEnd();
     const QStringList shown = fixture.messages.filter(kFailurePrefix);
     ASSERT_EQ(shown.size(), 1) << c.status;
     EXPECT_TRUE(shown.front().startsWith(kFailurePrefix + c.code + QStringLiteral("）")))
@@ -261,9 +243,7 @@ TEST_F(QuickConnectTest, AConnectThatEndsWithoutATunnelSaysSo) {
   actLikeEngine = false;  // the runner answers the connect but never reports connected
   signIn();
   AuthenticatedHomeFlow& f = open();
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  quickConnectToItsEnd();
   EXPECT_TRUE(shownMessage(
       QStringLiteral("连接失败（错误码：state_error）Bad state: VPN tunnel did not report connected.")))
       << messages.join('\n').toStdString();
@@ -396,6 +376,105 @@ TEST_F(QuickConnectTest, TunnelStoppedFromTheTrayEndsAutoReconnect) {
   clock.advance(70s);
   drainEvents();
   EXPECT_EQ(calls(testing::method::kConnectReality), 1);
+}
+
+TEST_F(QuickConnectTest, StoppingDuringAReconnectCleansUpOnceAndEndsIdle) {
+  enum class Stop { orb, tunnelStopped, signOut };
+  struct Case {
+    const char* name;
+    Stop stop;
+    // After the reconnect's held connect is answered: its clean-up, and the orb's own disconnect.
+    int disconnectsAfterTheConnect;
+  };
+  const Case cases[] = {{"orb", Stop::orb, 2},
+                        {"tray's tunnelStopped", Stop::tunnelStopped, 1},
+                        {"sign-out", Stop::signOut, 1}};
+  for (const Case& c : cases) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    AuthenticatedHomeFlow& f = fixture.open();
+    fixture.connectThroughOrb();
+    // The tunnel is lost; the next refresh reconnects, and the runner holds its connect.
+    fixture.runner.setDefault(testing::method::kConnectReality, RunnerAnswer::hold());
+    fixture.runner.reportState(vpn_channel::kStateIdle);
+    fixture.tick();
+    ASSERT_TRUE(pumpUntil([&] {
+      return fixture.runner.heldCount(testing::method::kConnectReality) == 1;
+    })) << c.name;
+    const QPointer<VpnController> controller(f.controller());
+    ASSERT_TRUE(controller->state().isReconnecting) << c.name;
+
+    switch (c.stop) {
+      case Stop::orb:
+        fixture.tapOrb();
+        break;
+      case Stop::tunnelStopped:
+        fixture.runner.call(testing::method::kTunnelStopped);
+        break;
+      case Stop::signOut:
+        fixture.openAccountPage();
+        fixture.signOutFromAccountPage();
+        ASSERT_TRUE(pumpUntil([&] { return !fixture.auth.state().isAuthenticated(); })) << c.name;
+        break;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !controller->autoReconnect(); })) << c.name;
+    const int disconnectsBefore = fixture.runner.count(testing::method::kDisconnectTunnel);
+    fixture.runner.release(testing::method::kConnectReality);
+    ASSERT_TRUE(pumpUntil([&] { return !controller || !controller->operationInFlight(); }))
+        << c.name;
+    ASSERT_TRUE(pumpUntil([&] { return !f.state().disconnecting && !f.state().isSigningOut; }));
+    EXPECT_EQ(fixture.runner.count(testing::method::kDisconnectTunnel) - disconnectsBefore,
+              c.disconnectsAfterTheConnect)
+        << c.name;
+    EXPECT_EQ(f.homeTunnelState(), TunnelState::idle) << c.name;
+    if (controller) {
+      EXPECT_FALSE(controller->state().isReconnecting) << c.name;
+    }
+    // Nothing reconnects afterwards.
+    for (int i = 0; i < 3; ++i) fixture.tick();
+    EXPECT_EQ(fixture.runner.count(testing::method::kConnectReality), 2) << c.name;
+  }
+}
+
+TEST_F(QuickConnectTest, ATrayConnectDuringAQuickConnectIsIgnored) {
+  enum class During { countdown, runnerConnect };
+  for (const During during : {During::countdown, During::runnerConnect}) {
+    const char* name = during == During::countdown ? "countdown" : "runner's connect";
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    AuthenticatedHomeFlow& f = fixture.open();
+    if (during == During::runnerConnect) {
+      fixture.runner.setDefault(testing::method::kConnectReality, RunnerAnswer::hold());
+    }
+    fixture.tapOrb();
+    if (during == During::countdown) {
+      ASSERT_TRUE(pumpUntil([&] { return f.state().countdown == 3; })) << name;
+    } else {
+      fixture.runCountdown();
+      ASSERT_TRUE(pumpUntil([&] {
+        return fixture.runner.heldCount(testing::method::kConnectReality) == 1;
+      })) << name;
+    }
+    const int listsBefore = fixture.server.countOf("GET", "/api/v1/countries");
+    const auto reply = fixture.runner.call(testing::method::kTrayConnect);
+    ASSERT_TRUE(pumpUntil([&] { return *reply != testing::FakeRunner::Reply::none; })) << name;
+    EXPECT_EQ(*reply, testing::FakeRunner::Reply::success) << name;
+    EXPECT_EQ(fixture.server.countOf("GET", "/api/v1/countries"), listsBefore) << name;
+    EXPECT_FALSE(f.state().trayConnectRunning) << name;
+
+    if (during == During::countdown) {
+      EXPECT_EQ(f.state().countdown, 3) << name;
+      fixture.runCountdown();
+    } else {
+      fixture.runner.release(testing::method::kConnectReality);
+    }
+    ASSERT_TRUE(fixture.waitForQuickConnectEnd()) << name;
+    EXPECT_EQ(f.homeTunnelState(), TunnelState::connected) << name;
+    EXPECT_EQ(fixture.runner.count(testing::method::kConnectReality), 1) << name;
+    EXPECT_EQ(fixture.server.countOf("POST", "/api/v1/config/issue"), 1) << name;
+  }
 }
 
 TEST_F(QuickConnectTest, TheModesWaitForTheirStoredValues) {

@@ -15,13 +15,7 @@ using testing::RunnerAnswer;
 const std::string kLogout = "/api/v1/auth/logout";
 const QString kSignOutFailed = QStringLiteral("退出未完成，请检查网络后重试。");
 
-class HomeFlowSessionTest : public testing::HomeFlowTest {
- protected:
-  void openAccountPage() {
-    navigate(3);
-    ASSERT_TRUE(pumpUntil([&] { return account() != nullptr; }));
-  }
-};
+class HomeFlowSessionTest : public testing::HomeFlowTest {};
 
 TEST_F(HomeFlowSessionTest, SignOutDisconnectsFirstUnlessTheRunnerIsIdleOrFailed) {
   struct Case {
@@ -39,7 +33,7 @@ TEST_F(HomeFlowSessionTest, SignOutDisconnectsFirstUnlessTheRunnerIsIdleOrFailed
     fixture.runner.reportState(c.runnerState);
     fixture.runner.setDefault(testing::method::kDisconnectTunnel, RunnerAnswer::hold());
     AuthenticatedHomeFlow& f = fixture.open();
-    fixture.navigate(3);
+    fixture.openAccountPage();
     fixture.signOutFromAccountPage();
     if (c.disconnects) {
       ASSERT_TRUE(pumpUntil([&] {
@@ -64,10 +58,7 @@ TEST_F(HomeFlowSessionTest, SignOutDisconnectsFirstUnlessTheRunnerIsIdleOrFailed
 TEST_F(HomeFlowSessionTest, AFailedSignOutKeepsTheSessionAndTheControllerWithoutReconnect) {
   signIn();
   AuthenticatedHomeFlow& f = open();
-  tapOrb();
-  runCountdown();
-  ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
-  ASSERT_TRUE(waitForQuickConnectEnd());
+  connectThroughOrb();
   VpnController* controller = f.controller();
   ASSERT_TRUE(controller->autoReconnect());
 
@@ -81,6 +72,30 @@ TEST_F(HomeFlowSessionTest, AFailedSignOutKeepsTheSessionAndTheControllerWithout
   EXPECT_FALSE(controller->autoReconnect());
   // The runner was asked to disconnect before the server refused.
   EXPECT_EQ(runner.count(testing::method::kDisconnectTunnel), 1);
+}
+
+TEST_F(HomeFlowSessionTest, ASignOutTheRunnerFailsKeepsTheSessionAndSendsNoLogout) {
+  struct Case {
+    const char* method;
+    const char* runnerState;
+  };
+  const Case cases[] = {{testing::method::kGetTunnelState, vpn_channel::kStateIdle},
+                        {testing::method::kDisconnectTunnel, vpn_channel::kStateConnected}};
+  for (const Case& c : cases) {
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    fixture.runner.reportState(c.runnerState);
+    AuthenticatedHomeFlow& f = fixture.open();
+    fixture.openAccountPage();
+    fixture.runner.queue(c.method, RunnerAnswer::fail("engine_gone", "no engine"));
+    fixture.signOutFromAccountPage();
+    ASSERT_TRUE(pumpUntil([&] { return fixture.shownMessage(kSignOutFailed); })) << c.method;
+    ASSERT_TRUE(pumpUntil([&] { return !f.state().isSigningOut; })) << c.method;
+    EXPECT_EQ(fixture.server.countOf("POST", kLogout), 0) << c.method;
+    EXPECT_TRUE(fixture.auth.state().isAuthenticated()) << c.method;
+    EXPECT_EQ(fixture.account(), f.page()) << c.method;
+  }
 }
 
 TEST_F(HomeFlowSessionTest, SignOutDuringTheCountdownWaitsAndNoControllerIsMade) {

@@ -2,15 +2,12 @@
 
 #include <QString>
 
+#include "ui/core/config/connection_modes.h"
+
 namespace ferrowyn::ui {
 
-// How mihomo routes traffic; stored under "windows_routing_mode" and sent as "routing_mode" by
-// name ("smart", "global").
-enum class MihomoRoutingMode { smart, global };
-// How traffic reaches mihomo; stored under "windows_capture_mode" and sent as "capture_mode" by
-// name ("systemProxy", "tun").
-enum class WindowsCaptureMode { systemProxy, tun };
-
+// The routing mode is stored under "windows_routing_mode" and sent as "routing_mode", the
+// capture mode under "windows_capture_mode" and as "capture_mode", both by name.
 inline const QString kRoutingModeStoreKey = QStringLiteral("windows_routing_mode");
 inline const QString kCaptureModeStoreKey = QStringLiteral("windows_capture_mode");
 

@@ -94,8 +94,9 @@ WindowsVpnPlatform::WindowsVpnPlatform(BinaryMessenger& messenger, SecureStore& 
     : MethodChannelVpnPlatform(messenger), _store(store) {}
 
 WindowsVpnPlatform::~WindowsVpnPlatform() {
-  // Calls that arrive after this are answered not implemented by the channel.
-  _channel().SetMethodCallHandler(nullptr);
+  // Calls that arrive after this are answered not implemented by the channel. Without a handler
+  // of its own it leaves the channel's name alone: a newer platform may answer there already.
+  if (_trayConnectHandler) _channel().SetMethodCallHandler(nullptr);
 }
 
 QCoro::Task<void> WindowsVpnPlatform::connectTunnel(RealityConfig profile) {

@@ -288,13 +288,9 @@ void VpnController::_armMonitor() {
 QCoro::Task<void> VpnController::disconnect() {
   const QPointer<VpnController> self(this);
   cancelAutoReconnect();
-  // The now stale operation cleans up first; another one may have started meanwhile.
-  while (_operationInFlight && _operationSignal) {
-    const Completer<void> running = *_operationSignal;
-    co_await running.wait();
-    if (!self) co_return;
-  }
-  if (_disposed) co_return;
+  // The now stale operation cleans up first.
+  co_await operationsEnded();
+  if (!self || _disposed) co_return;
   Completer<void> signal = _beginOperation();
   std::exception_ptr failure;
   try {
@@ -327,6 +323,15 @@ QCoro::Task<void> VpnController::bootstrap() {
   if (!self) co_return;
   if (isCancellation(failure)) std::rethrow_exception(failure);
   if (failure) _setError(vpnAppException(failure, kReadFailed));
+}
+
+QCoro::Task<void> VpnController::operationsEnded() {
+  const QPointer<VpnController> self(this);
+  // Another operation may have started meanwhile.
+  while (self && _operationInFlight && _operationSignal) {
+    const Completer<void> running = *_operationSignal;
+    co_await running.wait();
+  }
 }
 
 void VpnController::cancelAutoReconnect() {

@@ -55,6 +55,9 @@ class VpnController final : public QObject {
   void cancelAutoReconnect();
   // After this the controller changes no state and notifies nobody.
   void dispose();
+  // Resolves once no operation runs; a connect or reconnect that went stale (also by dispose)
+  // has run its clean-up by then.
+  QCoro::Task<void> operationsEnded();
 
   bool autoReconnect() const { return _autoReconnect; }
   bool operationInFlight() const { return _operationInFlight; }
