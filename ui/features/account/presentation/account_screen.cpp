@@ -523,8 +523,6 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
   column->addWidget(menu);
   column->addSpacing(16);
   _languageSelector = new LanguageSelector(_language, list);
-  connect(_languageSelector, &LanguageSelector::snackBarRequested, this,
-          [this](const QString& message) { SnackBarHost::of(this)->showSnackBar(SnackBar(message)); });
   column->addWidget(_languageSelector);
   column->addStretch(1);
   page->addWidget(seeThroughScrollArea(content, this), 1);
