@@ -31,6 +31,8 @@ PageRenderer::~PageRenderer() = default;
 
 AppLanguage& PageRenderer::language() { return *_language; }
 
+FakeSecureStore& PageRenderer::store() { return *_store; }
+
 QString PageRenderer::languageCode() const { return _language->languageCode(); }
 
 void PageRenderer::setLanguage(const QString& languageCode) {

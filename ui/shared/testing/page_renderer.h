@@ -31,6 +31,8 @@ class PageRenderer {
   ~PageRenderer();
 
   AppLanguage& language();
+  // The store behind language(), for tests that make its writes fail.
+  FakeSecureStore& store();
   QString languageCode() const;
   // Switches the language; listeners of language() are notified.
   void setLanguage(const QString& languageCode);

@@ -4,15 +4,17 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QSignalSpy>
 
 #include "ui/core/localization/app_language.h"
 #include "ui/core/testing/event_loop.h"
+#include "ui/core/testing/fake_clock.h"
 #include "ui/core/testing/fake_secure_store.h"
+#include "ui/shared/overlay/snack_bar_host.h"
 
 namespace ferrowyn::ui {
 namespace {
 
+using testing::FakeClock;
 using testing::FakeSecureStore;
 using testing::pumpUntil;
 using testing::runTask;
@@ -51,15 +53,18 @@ TEST_F(LanguageSelectorTest, ChoosingEnglishSavesAndRetranslates) {
   EXPECT_TRUE(labels().contains(QStringLiteral("Language")));
 }
 
-TEST_F(LanguageSelectorTest, AFailedSaveAsksForASnackBarAndKeepsTheChoice) {
+TEST_F(LanguageSelectorTest, AFailedSaveShowsASnackBarAndKeepsTheChoice) {
   store.failWrites(AppLanguage::kStoreKey);
-  QSignalSpy snackBars(&selector, &LanguageSelector::snackBarRequested);
+  QWidget window;
+  FakeClock clock;
+  auto* host = new SnackBarHost(&window, &clock);
+  selector.setParent(&window);
   emit dropDown()->activated(1);
   ASSERT_TRUE(pumpUntil([&] { return !selector.isSaving(); }));
-  ASSERT_EQ(snackBars.count(), 1);
-  EXPECT_EQ(snackBars.at(0).at(0).toString(), QStringLiteral("无法保存语言设置，请重试。"));
+  EXPECT_EQ(host->currentMessage(), QStringLiteral("无法保存语言设置，请重试。"));
   EXPECT_EQ(dropDown()->currentIndex(), 0);
   EXPECT_TRUE(dropDown()->isEnabled());
+  selector.setParent(nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ inline constexpr char32_t checkCircle = 0xE86C;
 inline constexpr char32_t chevronRight = 0xE5CC;
 inline constexpr char32_t errorOutline = 0xE001;
 inline constexpr char32_t infoOutline = 0xE88F;
+inline constexpr char32_t supportAgent = 0xF0E2;  // headset with a microphone
 inline constexpr char32_t warning = 0xE002;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;

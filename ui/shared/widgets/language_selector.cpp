@@ -8,6 +8,7 @@
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/overlay/snack_bar_host.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -70,7 +71,11 @@ QCoro::Task<void> LanguageSelector::_save(LanguageChoice choice) {
     failed = true;
   }
   if (!self) co_return;
-  if (failed) emit snackBarRequested(i18n::tr(QStringLiteral("无法保存语言设置，请重试。")));
+  // Shown by the selector itself, so that every page that holds one shows it.
+  if (failed) {
+    SnackBarHost::of(this)->showSnackBar(
+        SnackBar(i18n::tr(QStringLiteral("无法保存语言设置，请重试。"))));
+  }
   _saving = false;
   _refresh();
 }

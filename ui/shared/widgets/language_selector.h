@@ -12,7 +12,8 @@ class AppLanguage;
 enum class LanguageChoice;
 
 // One row: a language icon, the label "语言" and a drop-down with the three choices. The
-// drop-down is disabled while a change is being saved.
+// drop-down is disabled while a change is being saved; a failed save shows a snack bar in the
+// selector's window.
 class LanguageSelector : public QWidget {
   Q_OBJECT
 
@@ -20,10 +21,6 @@ class LanguageSelector : public QWidget {
   explicit LanguageSelector(AppLanguage& language, QWidget* parent = nullptr);
 
   bool isSaving() const { return _saving; }
-
- signals:
-  // A translated message for the page's snack bar (the choice could not be saved).
-  void snackBarRequested(const QString& message);
 
  private:
   void _refresh();

@@ -523,8 +523,6 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
   column->addWidget(menu);
   column->addSpacing(16);
   _languageSelector = new LanguageSelector(_language, list);
-  connect(_languageSelector, &LanguageSelector::snackBarRequested, this,
-          [this](const QString& message) { SnackBarHost::of(this)->showSnackBar(SnackBar(message)); });
   column->addWidget(_languageSelector);
   column->addStretch(1);
   page->addWidget(seeThroughScrollArea(content, this), 1);
@@ -537,7 +535,6 @@ AccountScreen::AccountScreen(AccountScreenActions actions, AppLanguage& language
   // The button style sheet sets its own height when polished; this one wins after.
   _renew->ensurePolished();
   _renew->setFixedHeight(56);
-  _renew->setMaximumWidth(kListWidth);
   _renew->setIcon(iconGlyph(icons::sailing, appColors().onPrimary, 22));
   _renew->setIconSize({22, 22});
   connect(_renew, &QPushButton::clicked, this, [this] {

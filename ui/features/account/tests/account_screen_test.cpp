@@ -139,6 +139,8 @@ TEST_F(AccountScreenTest, SignedInShowsTheHeaderAllRowsAndRenewABlankEmailDoesNo
   }
   ASSERT_TRUE(shown(screen.renewButton()));
   EXPECT_EQ(screen.renewButton()->height(), 56);
+  // The whole width less 28 on each side, however wide the window.
+  EXPECT_EQ(screen.renewButton()->width(), screen.width() - 2 * 28);
   EXPECT_EQ(screen.renewButton()->accessibleName(), QStringLiteral("续费会员"));
   QTest::mouseClick(screen.renewButton(), Qt::LeftButton);
   EXPECT_EQ(renewals, 1);

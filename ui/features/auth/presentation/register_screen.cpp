@@ -53,6 +53,8 @@ RegisterScreen::RegisterScreen(AuthController& auth, std::function<void()> onOpe
     if (onOpenLogin) onOpenLogin();
   });
   connect(_sendCode, &QPushButton::clicked, this, [this] { _requestCode(); });
+  connect(_email->edit(), &QLineEdit::returnPressed, _code->edit(),
+          qOverload<>(&QWidget::setFocus));
   connect(_password->edit(), &QLineEdit::returnPressed, this, &RegisterScreen::submit);
   for (TextField* field : {_email, _code, _password}) {
     connect(field->edit(), &QLineEdit::textEdited, this, [this] {

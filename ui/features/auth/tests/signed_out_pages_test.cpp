@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedLayout>
+#include <QTest>
 #include <memory>
 
+#include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/features/auth/data/password_reset_repository.h"
@@ -18,6 +22,7 @@
 #include "ui/features/auth/tests/auth_test_fixture.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/page_renderer.h"
+#include "ui/shared/widgets/language_selector.h"
 #include "ui/shared/widgets/text_field.h"
 
 namespace ferrowyn::ui {
@@ -96,6 +101,55 @@ TEST_F(SignedOutPagesTest, RegistrationRulesAndTheCodeButton) {
   EXPECT_EQ(errorOf(page.passwordField()), QStringLiteral("密码至少需要 8 个字符。"));
   renderer.save(window, {1280, 720}, QStringLiteral("register-code-sent"));
   page.setParent(nullptr);
+}
+
+TEST_F(SignedOutPagesTest, EnterInTheEmailFieldMovesOnOnBothPages) {
+  LoginScreen login(*controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+  RegisterScreen registration(*controller, [] {}, renderer.language(), &rig.ticker);
+  const struct {
+    QWidget* page;
+    TextField* email;
+    TextField* next;
+  } cases[] = {{&login, login.emailField(), login.passwordField()},
+               {&registration, registration.emailField(), registration.codeField()}};
+  for (const auto& c : cases) {
+    renderer.render(*c.page, {1280, 720});
+    c.email->edit()->setFocus();
+    QTest::keyClick(c.email->edit(), Qt::Key_Return);
+    EXPECT_EQ(c.page->focusWidget(), c.next->edit());
+  }
+  EXPECT_EQ(server.countOf("POST", kLogin), 0);
+}
+
+// Each page that holds a language selector shows its failure.
+TEST_F(SignedOutPagesTest, AFailedLanguageSaveShowsASnackBarOnBothPages) {
+  const struct {
+    const char* code;
+    int otherChoice;  // the drop-down's index of the other language
+  } languages[] = {{"zh", 2}, {"en", 1}};
+  for (const auto& [code, otherChoice] : languages) {
+    renderer.setLanguage(QString::fromLatin1(code));
+    renderer.store().failWrites(AppLanguage::kStoreKey);
+    for (const bool registering : {false, true}) {
+      QWidget window;
+      auto* host = new SnackBarHost(&window, &clock);
+      auto* layers = new QStackedLayout(&window);
+      QWidget* page = registering
+          ? static_cast<QWidget*>(new RegisterScreen(*controller, [] {}, renderer.language(),
+                                                     &rig.ticker))
+          : new LoginScreen(*controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+      layers->addWidget(page);
+      auto* dropDown = page->findChild<LanguageSelector*>()->findChild<QComboBox*>();
+      emit dropDown->activated(otherChoice);
+      ASSERT_TRUE(pumpUntil([&] { return host->isShowing(); })) << code;
+      EXPECT_EQ(host->currentMessage(), i18n::tr(QStringLiteral("无法保存语言设置，请重试。")));
+      EXPECT_EQ(renderer.languageCode(), QString::fromLatin1(code));
+      renderer.save(window, {1280, 720},
+                    registering ? QStringLiteral("register-language-failed")
+                                : QStringLiteral("login-language-failed"));
+    }
+    renderer.store().heal();
+  }
 }
 
 TEST_F(SignedOutPagesTest, ResetStepsShowTheirMessagesAndSuccessEmptiesTheFields) {

@@ -27,6 +27,12 @@ CountryRow::CountryRow(const CountrySummary& country, bool selected, QWidget* pa
   _retranslate();
 }
 
+void CountryRow::setSelectedCountry(bool selected) {
+  if (selected == _selected) return;
+  _selected = selected;
+  update();
+}
+
 void CountryRow::_retranslate() {
   setText(countryDisplayName(_country));
   setAccessibleName(text());

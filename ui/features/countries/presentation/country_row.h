@@ -18,6 +18,7 @@ class CountryRow : public QAbstractButton {
 
   const CountrySummary& country() const { return _country; }
   bool isSelectedCountry() const { return _selected; }
+  void setSelectedCountry(bool selected);
   QSize sizeHint() const override { return {360, kHeight}; }
 
  protected:

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/translate.h"
@@ -166,6 +167,15 @@ QCoro::Task<void> CountrySelectionScreen::refresh() {
 }
 
 void CountrySelectionScreen::_render() {
+  const QString preferred = _fields.preferredCode.toUpper();
+  // The same list keeps its rows, so that a click, the focus and the hover survive a redraw;
+  // only the check mark follows the preferred code.
+  if (_countries && !_countries->empty() && _showsList(*_countries)) {
+    for (CountryRow* row : _rows)
+      row->setSelectedCountry(row->country().code().toUpper() == preferred);
+    _states->setCurrentIndex(2);
+    return;
+  }
   for (CountryRow* row : _rows) row->deleteLater();
   _rows.clear();
   while (QLayoutItem* item = _rowsLayout->takeAt(0)) delete item;
@@ -178,7 +188,6 @@ void CountrySelectionScreen::_render() {
     _states->setCurrentIndex(1);
     return;
   }
-  const QString preferred = _fields.preferredCode.toUpper();
   for (const CountrySummary& country : *_countries) {
     auto* row = new CountryRow(country, country.code().toUpper() == preferred);
     connect(row, &QAbstractButton::clicked, this, [this, country] {
@@ -189,6 +198,13 @@ void CountrySelectionScreen::_render() {
   }
   _rowsLayout->addStretch();
   _states->setCurrentIndex(2);
+}
+
+bool CountrySelectionScreen::_showsList(const std::vector<CountrySummary>& countries) const {
+  return std::equal(countries.begin(), countries.end(), _rows.begin(), _rows.end(),
+                    [](const CountrySummary& country, const CountryRow* row) {
+                      return row->country() == country;
+                    });
 }
 
 void CountrySelectionScreen::_retranslate() {

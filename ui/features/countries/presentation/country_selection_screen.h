@@ -57,6 +57,8 @@ class CountrySelectionScreen : public QWidget {
  private:
   QCoro::Task<void> _load();
   void _render();
+  // The rows show exactly these countries, in this order.
+  bool _showsList(const std::vector<CountrySummary>& countries) const;
   void _retranslate();
 
   CountriesRepository& _repository;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
@@ -22,6 +23,7 @@ namespace {
 using testing::DevServer;
 using testing::FakeClock;
 using testing::pumpUntil;
+using testing::runTask;
 using testing::TickerRig;
 
 class CountrySelectionScreenTest : public ::testing::Test {
@@ -102,6 +104,40 @@ TEST_F(CountrySelectionScreenTest, RefreshReplacesTheList) {
   EXPECT_EQ(codes(*page), (QStringList{"sg", "VN"}));
   EXPECT_TRUE(page->rows()[0]->isSelectedCountry());
   EXPECT_EQ(page->rows()[1]->text(), QStringLiteral("越南"));
+}
+
+// The home flow hands the page its fields again on every redraw.
+TEST_F(CountrySelectionScreenTest, TheSameListKeepsItsRowsAndOnlyTheCheckMarkMoves) {
+  auto page = makePage("hk");
+  ASSERT_TRUE(pumpUntil([&] { return !page->isLoading(); }));
+  const std::vector<CountryRow*> before = page->rows();
+  ASSERT_EQ(before.size(), 5u);
+  const auto preferred = [&](QString code) {
+    CountrySelectionScreen::Fields fields;
+    fields.preferredCode = std::move(code);
+    fields.onSelected = [this](const CountrySummary& c) { picked << c.code(); };
+    return fields;
+  };
+
+  // A click that spans a redraw still counts.
+  QTest::mousePress(before[1], Qt::LeftButton);
+  page->setFields(preferred("hk"));
+  page->setFields(preferred("sg"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(page->rows(), before);
+  QTest::mouseRelease(page->rows()[1], Qt::LeftButton);
+  EXPECT_EQ(picked, QStringList{"SG"});
+  for (const CountryRow* row : page->rows())
+    EXPECT_EQ(row->isSelectedCountry(), row->country().code() == "SG") << row->text().toStdString();
+
+  // A reload that brings the same list keeps the rows too; a different one replaces them.
+  runTask(page->refresh());
+  EXPECT_EQ(page->rows(), before);
+  server.script({.method = "GET", .path = "/api/v1/countries", .status = 200,
+                 .body = R"({"data":[{"code":"SG","name":"Singapore"}]})"});
+  runTask(page->refresh());
+  ASSERT_EQ(page->rows().size(), 1u);
+  EXPECT_TRUE(page->rows()[0]->isSelectedCountry());
 }
 
 TEST_F(CountrySelectionScreenTest, AServerErrorOrATimeOutShowsTheEmptyText) {

@@ -17,6 +17,10 @@ QString cents(bool negative, uint64_t magnitude) {
 
 }  // namespace
 
+bool showsPlanName(const SubscriptionPlan& plan) {
+  return plan.durationDays >= 101 && plan.durationDays <= 359;
+}
+
 QString planTitle(const SubscriptionPlan& plan) {
   const int64_t d = plan.durationDays;
   if (d <= 7) return QStringLiteral("1周");

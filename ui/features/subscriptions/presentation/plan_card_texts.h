@@ -11,6 +11,9 @@ namespace ferrowyn::ui::plan_card_texts {
 // The card's title and tagline by duration band; translation keys, except the plan's own name
 // for the band between three and twelve months.
 QString planTitle(const SubscriptionPlan& plan);
+// Whether the duration falls in the band that shows the plan's own name: its title and tagline
+// are then shown untranslated. A name that merely equals a band title ("1周") does not count.
+bool showsPlanName(const SubscriptionPlan& plan);
 QString planPoem(const SubscriptionPlan& plan);
 // The bonus seal's label, or none below 30 days.
 std::optional<QString> bonusLabel(const SubscriptionPlan& plan);

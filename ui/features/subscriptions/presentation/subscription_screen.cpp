@@ -40,9 +40,8 @@ class PlanCard : public QPushButton {
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
     setMinimumHeight(104);
-    const QString title = plan_card_texts::planTitle(plan);
-    const bool ownName = title == plan.name;
-    const QString shownTitle = ownName ? title : i18n::tr(title);
+    const bool ownName = plan_card_texts::showsPlanName(plan);
+    const QString shownTitle = ownName ? plan.name : i18n::tr(plan_card_texts::planTitle(plan));
     const QString poem = ownName ? plan.name : i18n::tr(plan_card_texts::planPoem(plan));
     const QString price = QStringLiteral("USDT ") + plan_card_texts::formatPrice(plan.priceCents);
     const QString daily = i18n::tr(QStringLiteral("折合 USDT {0}/天"),
@@ -264,8 +263,8 @@ QWidget* SubscriptionScreen::_planList(const QList<SubscriptionPlan>& plans) {
   }
   auto* support = new QHBoxLayout();
   support->addStretch(1);
-  auto* agent = label(iconText(icons::infoOutline), TextRole::bodySmall, appColors().onSurfaceVariant,
-                      content);
+  auto* agent = label(iconText(icons::supportAgent), TextRole::bodySmall,
+                      appColors().onSurfaceVariant, content);
   agent->setFont(iconFont(18));
   support->addWidget(agent);
   support->addWidget(label(i18n::tr(QStringLiteral("支付若有疑问，可随时联系在线客服")),

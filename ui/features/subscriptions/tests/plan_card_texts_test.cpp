@@ -23,6 +23,7 @@ TEST(PlanCardTextsTest, BandsAndSeals) {
   for (const auto& c : cases) {
     const SubscriptionPlan plan{"p", QStringLiteral("半年会员"), c.days, 100};
     EXPECT_EQ(texts::planTitle(plan), c.title ? QString::fromUtf8(c.title) : plan.name) << c.days;
+    EXPECT_EQ(texts::showsPlanName(plan), c.title == nullptr) << c.days;
     if (!c.title) {
       EXPECT_EQ(texts::planPoem(plan), plan.name) << c.days;
     }

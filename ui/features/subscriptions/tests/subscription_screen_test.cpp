@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -16,6 +17,7 @@
 #include "ui/shared/background/shanshui_background.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/shared/testing/page_renderer.h"
+#include "ui/shared/theme/icons.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -27,11 +29,11 @@ using testing::PageRenderer;
 using testing::pumpUntil;
 
 const std::string kPlans = "/api/v1/plans";
-const std::string kFourPlans = R"({"data":[
-  {"id":"week","name":"周卡","duration_days":7,"price_cents":199,"currency":"USDT"},
-  {"id":"month","name":"月卡","duration_days":30,"price_cents":599,"currency":"USDT"},
-  {"id":"quarter","name":"季卡","duration_days":90,"price_cents":1599,"currency":"USDT"},
-  {"id":"year","name":"年卡","duration_days":365,"price_cents":5499,"currency":"USDT"}]})";
+// Plans beyond the dev server's seed: one in the band that shows its own name, and a year whose
+// name is also a band title.
+const std::string kLongPlans = R"({"data":[
+  {"id":"half","name":"半年会员","duration_days":180,"price_cents":2999,"currency":"USDT"},
+  {"id":"year","name":"12个月","duration_days":365,"price_cents":5499,"currency":"USDT"}]})";
 
 // The page over the still landscape, as the home flow shows it.
 class Backdrop : public QWidget {
@@ -78,31 +80,90 @@ class SubscriptionScreenTest : public ::testing::TestWithParam<const char*> {
   int orderListOpened = 0;
 };
 
-TEST_P(SubscriptionScreenTest, FourPlansWithSealsAndATapSubscribes) {
+// The title and tagline a card shows, from its accessible texts.
+struct CardTexts {
+  QString title;
+  QString poem;
+};
+
+CardTexts cardTexts(QPushButton& card) {
+  return {card.accessibleName().section(QStringLiteral(" · "), 0, 0),
+          card.accessibleDescription().section(QLatin1Char('\n'), 0, 0)};
+}
+
+QPushButton* cardOf(QWidget& page, const QString& price) {
+  for (auto* button : page.findChildren<QPushButton*>()) {
+    if (button->accessibleName().endsWith(QStringLiteral("USDT ") + price)) return button;
+  }
+  return nullptr;
+}
+
+// The seeded plans are named like their band titles ("1周", "1个月", "3个月"); the name must not
+// stand in for the translated title or replace the tagline.
+TEST_P(SubscriptionScreenTest, TheSeededPlansShowTheirBandTitlesAndTaglines) {
   PageRenderer renderer(QString::fromLatin1(GetParam()));
-  server.script({.method = "GET", .path = kPlans, .body = kFourPlans});
   auto screen = makeScreen(renderer);
   ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
-  ASSERT_EQ(cardNames(*screen).size(), 4);
+  ASSERT_EQ(cardNames(*screen).size(), 3);
   {
     Backdrop framed(rig.ticker, screen.get());
     renderer.save(framed, {1280, 720}, QStringLiteral("plans"));
     renderer.save(framed, {720, 540}, QStringLiteral("plans-small"));
     screen->setParent(nullptr);
   }
-
-  QPushButton* year = nullptr;
-  for (auto* button : screen->findChildren<QPushButton*>()) {
-    if (button->accessibleName().contains(QLatin1String("54.99"))) year = button;
+  const struct {
+    const char* price;
+    const char* title;
+    const char* poem;
+  } cards[] = {
+      {"1.99", "1周", "小试澜帆，先看一程风景"},
+      {"5.99", "1个月", "一月清游，随心往来山水间"},
+      {"15.99", "3个月", "三月烟雨，行舟不必挂帆"},
+  };
+  for (const auto& c : cards) {
+    QPushButton* card = cardOf(*screen, QString::fromLatin1(c.price));
+    ASSERT_NE(card, nullptr) << c.price;
+    const CardTexts shown = cardTexts(*card);
+    EXPECT_EQ(shown.title, i18n::tr(QString::fromUtf8(c.title))) << c.price;
+    EXPECT_EQ(shown.poem, i18n::tr(QString::fromUtf8(c.poem))) << c.price;
   }
-  ASSERT_NE(year, nullptr);
-  year->click();
+
+  // The support note leads with the support-agent glyph, which the shipped icon font has.
+  const QLabel* agent = nullptr;
+  for (auto* child : screen->findChildren<QLabel*>()) {
+    if (child->text() == iconText(icons::supportAgent)) agent = child;
+  }
+  ASSERT_NE(agent, nullptr);
+  EXPECT_TRUE(QFontMetrics(agent->font()).inFontUcs4(icons::supportAgent));
+
+  QPushButton* month = cardOf(*screen, QStringLiteral("5.99"));
+  ASSERT_NE(month, nullptr);
+  month->click();
   ASSERT_TRUE(chosen);
-  EXPECT_EQ(chosen->id, "year");
+  EXPECT_EQ(chosen->id, "plan-month");
   for (auto* button : screen->findChildren<QPushButton*>()) {
     if (button->accessibleName() == i18n::tr(QStringLiteral("我的订单 · 继续付款"))) button->click();
   }
   EXPECT_EQ(orderListOpened, 1);
+}
+
+TEST_P(SubscriptionScreenTest, OnlyTheMiddleBandShowsThePlansOwnName) {
+  PageRenderer renderer(QString::fromLatin1(GetParam()));
+  server.script({.method = "GET", .path = kPlans, .body = kLongPlans});
+  auto screen = makeScreen(renderer);
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+  QPushButton* half = cardOf(*screen, QStringLiteral("29.99"));
+  QPushButton* year = cardOf(*screen, QStringLiteral("54.99"));
+  ASSERT_TRUE(half && year);
+  EXPECT_EQ(cardTexts(*half).title, QStringLiteral("半年会员"));
+  EXPECT_EQ(cardTexts(*half).poem, QStringLiteral("半年会员"));
+  EXPECT_EQ(cardTexts(*year).title, i18n::tr(QStringLiteral("12个月")));
+  EXPECT_EQ(cardTexts(*year).poem, i18n::tr(QStringLiteral("四季山水，长伴澜帆远行")));
+  {
+    Backdrop framed(rig.ticker, screen.get());
+    renderer.save(framed, {1280, 720}, QStringLiteral("plans-long"));
+    screen->setParent(nullptr);
+  }
 }
 
 TEST_P(SubscriptionScreenTest, AnEmptyListStaysWhileRetryingAndAFailureShowsProgressOnRetry) {
@@ -139,7 +200,7 @@ TEST_P(SubscriptionScreenTest, AnEmptyListStaysWhileRetryingAndAFailureShowsProg
 
 TEST_P(SubscriptionScreenTest, OnlyTheNewestRequestCounts) {
   PageRenderer renderer(QString::fromLatin1(GetParam()));
-  server.script({.method = "GET", .path = kPlans, .body = kFourPlans, .delay_ms = 400});
+  server.script({.method = "GET", .path = kPlans, .body = kLongPlans, .delay_ms = 400});
   auto screen = makeScreen(renderer);
   // The first request must have taken the slow answer before the second is sent.
   ASSERT_TRUE(pumpUntil([&] { return server.countOf("GET", kPlans) == 1; }));

@@ -196,9 +196,11 @@ QCoro::Task<void> VpnController::refreshTunnelState() {
     const TunnelState reported = co_await _platform.getTunnelState();
     if (!self) co_return;
     if (_isStale(generation)) throw StaleOperation{};
-    _setState(
-        _state.copyWith({.tunnelState = reported,
-                         .isReconnecting = _autoReconnect && reported == TunnelState::connecting}));
+    const bool reconnecting = _autoReconnect && reported == TunnelState::connecting;
+    // Listeners redraw their pages on every notice; a refresh that finds nothing new is silent.
+    if (reported != _state.tunnelState || reconnecting != _state.isReconnecting || _state.error) {
+      _setState(_state.copyWith({.tunnelState = reported, .isReconnecting = reconnecting}));
+    }
     if (!_autoReconnect || isBusyTunnelState(reported)) throw StaleOperation{};
 
     if (reported == TunnelState::connected) {

@@ -48,7 +48,8 @@ class VpnController final : public QObject {
 
   QCoro::Task<void> connect();
   QCoro::Task<void> disconnect();
-  // Takes the runner's state, and with auto-reconnect on checks health and reconnects.
+  // Takes the runner's state (notifying only when it differs), and with auto-reconnect on
+  // checks health and reconnects.
   QCoro::Task<void> refreshTunnelState();
   QCoro::Task<void> bootstrap();
   // Auto-reconnect off, every running operation stale, the monitor stopped.

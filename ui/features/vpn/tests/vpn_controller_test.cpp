@@ -378,6 +378,31 @@ TEST_F(VpnControllerTest, RefreshesTakeTheRunnersStateAndReconnectOnlyWithAutoRe
   EXPECT_EQ(runner.count(method::kConnectReality), 0);
 }
 
+// The home flow refreshes every 2 s and redraws its page on every notice.
+TEST_F(VpnControllerTest, ARefreshThatFindsTheSameStateNotifiesNobody) {
+  runner.reportState("connected");
+  connectAndSettle();
+  for (int i = 0; i < 3; ++i) runTask(controller.refreshTunnelState());
+  EXPECT_TRUE(seen.empty());
+
+  runner.reportState("connecting");
+  runTask(controller.refreshTunnelState());
+  runTask(controller.refreshTunnelState());
+  EXPECT_EQ(seen, States{TunnelState::connecting});
+  EXPECT_TRUE(controller.state().isReconnecting);
+
+  // A shown error is cleared by the next refresh even when the runner's state is the same.
+  controller.cancelAutoReconnect();
+  runner.queue(method::kGetTunnelState, RunnerAnswer::fail("vpn_busy", "busy"));
+  runTask(controller.bootstrap());
+  ASSERT_TRUE(controller.state().error);
+  seen.clear();
+  runner.reportState("error");
+  runTask(controller.refreshTunnelState());
+  EXPECT_EQ(seen, States{TunnelState::error});
+  EXPECT_FALSE(controller.state().error);
+}
+
 TEST_F(VpnControllerTest, AnalyticsForADirectLossButNotForAUsersDisconnect) {
   runner.reportState("connected");
   connectAndSettle();
