@@ -81,6 +81,37 @@ TEST(AppLanguage, SystemChangesMatterOnlyWhileFollowingTheSystem) {
   EXPECT_EQ(language.locale().language(), QLocale::Chinese);
 }
 
+TEST(AppLanguage, TheApplicationsLocaleChangeEventRereadsTheSystemLanguages) {
+  FakeSecureStore store;
+  QStringList system{"zh-CN"};
+  int reads = 0;
+  AppLanguage language(store, [&] {
+    ++reads;
+    return system;
+  });
+  runTask(language.initialize());
+  // A second start must not observe the platform twice.
+  runTask(language.initialize());
+  QSignalSpy notices(&language, &AppLanguage::changed);
+  const int readsBefore = reads;
+
+  // The event of another object is not the system's.
+  QObject other;
+  QEvent elsewhere(QEvent::LocaleChange);
+  QCoreApplication::sendEvent(&other, &elsewhere);
+  EXPECT_EQ(reads, readsBefore);
+
+  // The platform posts the change to the application object.
+  system = {"en-US", "zh-CN"};
+  QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::LocaleChange));
+  ASSERT_TRUE(testing::pumpUntil([&] { return notices.count() > 0; }));
+  testing::drainEvents();
+  EXPECT_EQ(notices.count(), 1);
+  EXPECT_EQ(reads, readsBefore + 1);
+  EXPECT_EQ(language.languageCode(), QStringLiteral("en"));
+  EXPECT_EQ(i18n::tr(QStringLiteral("澜帆 VPN")), QStringLiteral("Ferrowyn VPN"));
+}
+
 TEST(AppLanguage, QuickSelectionsApplyInCallOrder) {
   FakeSecureStore store;
   AppLanguage language(store, [] { return QStringList{"zh-CN"}; });

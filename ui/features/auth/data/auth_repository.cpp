@@ -278,9 +278,9 @@ QCoro::Task<void> AuthRepository::_signOut() {
   }
   const std::optional<SignedInAnswer> logout =
       co_await _sendSignedIn(ApiRequest::post(kLogoutPath), *stored, kSigningOut);
-  // A refused refresh, or a logout refused with 403, means the session is already gone on the
-  // server.
-  if (logout && logout->response.status != 403) ApiClient::decode(logout->response, kSigningOut);
+  // A refused refresh token means the session is already gone on the server; any other refusal
+  // of the logout (a 403 included) keeps the session.
+  if (logout) ApiClient::decode(logout->response, kSigningOut);
   co_await _clear();
 }
 

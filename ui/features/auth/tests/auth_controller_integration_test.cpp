@@ -12,6 +12,13 @@ namespace {
 using namespace std::chrono_literals;
 using namespace ferrowyn::ui::testing;
 
+void expectSignedOut(const AuthState& state) {
+  EXPECT_EQ(state.status, AuthStatus::unauthenticated);
+  EXPECT_FALSE(state.error);
+  EXPECT_FALSE(state.user);
+  EXPECT_FALSE(state.tokens);
+}
+
 class AuthControllerTest : public AuthTestBase {
  protected:
   void SetUp() override {
@@ -107,6 +114,28 @@ TEST_F(AuthControllerTest, AFailedRefreshKeepsTheUserSignedIn) {
   EXPECT_TRUE(controller->state().isAuthenticated());
   EXPECT_THROW(runTask(controller->signOut()), std::exception);
   EXPECT_TRUE(controller->state().isAuthenticated());
+}
+
+TEST_F(AuthControllerTest, ARefreshThatFindsNoSessionSignsOut) {
+  runTask(controller->bootstrap());
+  const size_t before = seen.size();
+  server.script({.method = "GET", .path = kMe, .status = 403, .body = "{}"});
+  EXPECT_FALSE(runTask(controller->refreshSession()));
+  ASSERT_EQ(seen.size(), before + 1);
+  expectSignedOut(controller->state());
+  EXPECT_FALSE(hasStoredSession());
+}
+
+TEST_F(AuthControllerTest, ClearingAnErrorThatHeldTheUserSignsOut) {
+  runTask(controller->bootstrap());
+  server.stop();
+  EXPECT_FALSE(runTask(controller->refreshSession()));
+  ASSERT_EQ(controller->state().status, AuthStatus::error);
+  ASSERT_TRUE(controller->state().user && controller->state().tokens);
+  const size_t before = seen.size();
+  controller->clearError();
+  ASSERT_EQ(seen.size(), before + 1);
+  expectSignedOut(controller->state());
 }
 
 TEST_F(AuthControllerTest, ARefreshOvertakenBySignOutChangesNothing) {

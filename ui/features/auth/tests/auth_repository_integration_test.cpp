@@ -163,6 +163,29 @@ TEST_F(AuthRepositoryTest, MalformedUserAnswersMapToTheirErrors) {
   }
 }
 
+TEST_F(AuthRepositoryTest, ARefreshWithoutTokensIsMalformedAndFallsBackLikeAnyApiError) {
+  const char* bodies[] = {R"({"data":{}})", R"({"tokens":["t"]})"};
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    const AuthSession stored = storeDemoSession(*repository);
+    const RouteScript expired{.method = "GET", .path = kMe, .status = 401, .body = "{}"};
+    server.script(expired);
+    server.script({.method = "POST", .path = kRefresh, .status = 200, .body = body});
+    auto result = runTask(repository->restoreSession());
+    ASSERT_TRUE(result.isSuccess() && result.value().has_value());
+    EXPECT_EQ(result.value()->user, stored.user);
+    EXPECT_EQ(result.value()->tokens, stored.tokens);
+
+    store.values().remove(AuthRepository::kUserKey);
+    server.script(expired);
+    server.script({.method = "POST", .path = kRefresh, .status = 200, .body = body});
+    result = runTask(repository->restoreSession());
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.error().type(), AppExceptionType::unexpected);
+    EXPECT_EQ(result.error().message(), QStringLiteral("Malformed refresh response."));
+  }
+}
+
 TEST_F(AuthRepositoryTest, StoredEntriesDecideWhetherToAsk) {
   auto result = runTask(repository->restoreSession());
   ASSERT_TRUE(result.isSuccess());
@@ -393,17 +416,58 @@ TEST_F(AuthRepositoryTest, SignOutWithAnExpiredTokenRefreshesAndLogsOutAgain) {
   EXPECT_EQ(second.rfind("Bearer ", 0), 0u);
 }
 
-TEST_F(AuthRepositoryTest, SignOutForgetsWhenTheServerRefusesTheSession) {
-  const std::vector<std::vector<RouteScript>> refusals = {
-      {{.method = "POST", .path = kLogout, .status = 401, .body = "{}"},
-       {.method = "POST", .path = kRefresh, .status = 401, .body = "{}"}},
-      {{.method = "POST", .path = kLogout, .status = 403, .body = "{}"}},
+TEST_F(AuthRepositoryTest, SignOutForgetsOnlyWhenTheLogoutIsAcceptedOrTheRefreshTokenRefused) {
+  struct Case {
+    const char* name;
+    std::vector<RouteScript> scripts;
+    // Empty when the sign-out succeeds and forgets the session.
+    QString failure;
+    AppExceptionType type = AppExceptionType::unexpected;
   };
-  for (const auto& scripts : refusals) {
+  const RouteScript expired{.method = "POST", .path = kLogout, .status = 401, .body = "{}"};
+  const Case cases[] = {
+      {"refresh refused with 401",
+       {expired, {.method = "POST", .path = kRefresh, .status = 401, .body = "{}"}},
+       ""},
+      {"refresh refused with 403",
+       {expired, {.method = "POST", .path = kRefresh, .status = 403, .body = "{}"}},
+       ""},
+      {"logout refused with 403",
+       {{.method = "POST", .path = kLogout, .status = 403, .body = R"({"message":"denied"})"}},
+       "denied",
+       AppExceptionType::unauthorized},
+      {"logout refused again after the refresh",
+       {{.method = "POST", .path = kLogout, .status = 401, .body = "{}", .times = 2}},
+       "HTTP 401",
+       AppExceptionType::unauthorized},
+      {"refresh fails on the server",
+       {expired, {.method = "POST", .path = kRefresh, .status = 500, .body = "{}"}},
+       "The server failed while signing out.",
+       AppExceptionType::api},
+      {"refresh without tokens",
+       {expired, {.method = "POST", .path = kRefresh, .status = 200, .body = R"({"data":{}})"}},
+       "Malformed refresh response."},
+      {"refresh with tokens that are no object",
+       {expired, {.method = "POST", .path = kRefresh, .status = 200, .body = R"({"tokens":"t"})"}},
+       "Malformed refresh response."},
+      {"refresh that is no JSON",
+       {expired, {.method = "POST", .path = kRefresh, .status = 200, .body = "tokens"}},
+       "Received a malformed response while signing out."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     storeDemoSession(*repository);
-    for (const auto& s : scripts) server.script(s);
-    runTask(repository->signOut());
-    EXPECT_FALSE(hasStoredSession());
+    for (const auto& s : c.scripts) server.script(s);
+    if (c.failure.isEmpty()) {
+      runTask(repository->signOut());
+      EXPECT_FALSE(hasStoredSession());
+    } else {
+      const AppException e = testing::appFailureOf(repository->signOut());
+      EXPECT_EQ(e.type(), c.type);
+      EXPECT_EQ(e.message(), c.failure);
+      EXPECT_TRUE(store.contains(AuthRepository::kTokensKey));
+      EXPECT_TRUE(store.contains(AuthRepository::kUserKey));
+    }
   }
 }
 

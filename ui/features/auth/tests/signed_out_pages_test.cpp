@@ -152,6 +152,37 @@ TEST_F(SignedOutPagesTest, AFailedLanguageSaveShowsASnackBarOnBothPages) {
   }
 }
 
+TEST_F(SignedOutPagesTest, RegistrationSendsEachFieldToItsPlace) {
+  struct Case {
+    QString referral;  // the field takes at most 16 characters
+    std::optional<std::string> sentReferral;
+  };
+  const Case cases[] = {{QStringLiteral("5a1b2c3d4e5f6071"), "5A1B2C3D4E5F6071"},
+                        {QStringLiteral("   "), std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.referral.toStdString());
+    server.clearRequestLog();
+    RegisterScreen page(*controller, [] {}, renderer.language(), &rig.ticker);
+    page.referralField()->setText(c.referral);
+    page.emailField()->setText(QStringLiteral("  new@ferrowyn.test "));
+    page.codeField()->setText(QStringLiteral(" 246810 "));
+    page.passwordField()->setText(QStringLiteral(" Secret pass 1 "));
+    page.submitButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return controller->state().status == AuthStatus::error; }));
+    const auto sent = server.requestsTo("POST", "/api/v1/auth/register");
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = nlohmann::json::parse(sent[0]["body"].get<std::string>());
+    EXPECT_EQ(body["email"], "new@ferrowyn.test");
+    EXPECT_EQ(body["password"], " Secret pass 1 ");
+    EXPECT_EQ(body["verification_code"], "246810");
+    if (c.sentReferral) {
+      EXPECT_EQ(body.value("referral_code", ""), *c.sentReferral);
+    } else {
+      EXPECT_FALSE(body.contains("referral_code"));
+    }
+  }
+}
+
 TEST_F(SignedOutPagesTest, ResetStepsShowTheirMessagesAndSuccessEmptiesTheFields) {
   int closed = 0;
   QWidget window;

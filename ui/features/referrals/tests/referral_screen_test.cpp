@@ -187,6 +187,30 @@ TEST_P(ReferralScreenTest, CopiesTheCodeAndTheInvitation) {
   }
 }
 
+TEST_P(ReferralScreenTest, AClipboardThatKeepsAnotherTextShowsTheFailure) {
+  auto page = open();
+  gate.complete(summaryWith(0));
+  drainEvents();
+  // Another program takes the clipboard back as soon as anything is put there.
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QString theirs = QStringLiteral("kept by another program");
+  const QMetaObject::Connection owner = QObject::connect(clipboard, &QClipboard::dataChanged, [&] {
+    if (clipboard->text() != theirs) clipboard->setText(theirs);
+  });
+  for (QAbstractButton* button :
+       {static_cast<QAbstractButton*>(page->copyCodeButton()),
+        static_cast<QAbstractButton*>(page->copyInvitationButton())}) {
+    SCOPED_TRACE(button->accessibleName().toStdString());
+    button->click();
+    EXPECT_EQ(clipboard->text(), theirs);
+    SnackBarHost* host = SnackBarHost::find(page.get());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->currentMessage(), i18n::tr(QStringLiteral("复制失败，请长按邀请码复制。")));
+    host->clear();
+  }
+  QObject::disconnect(owner);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ReferralScreenTest, ::testing::Values("zh", "en"));
 
 }  // namespace

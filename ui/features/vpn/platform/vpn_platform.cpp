@@ -46,8 +46,10 @@ QCoro::Task<EncodableValue> MethodChannelVpnPlatform::_invoke(std::string name,
       [answer](const EncodableValue& value) mutable { answer.complete(value); },
       [answer](const std::string& code, const std::string& message,
                const EncodableValue& details) mutable {
-        answer.fail(
-            std::make_exception_ptr(ChannelError(fromUtf8(code), fromUtf8(message), details)));
+        // The codec sends an absent message as null and reads null back as empty text.
+        std::optional<QString> text;
+        if (!message.empty()) text = fromUtf8(message);
+        answer.fail(std::make_exception_ptr(ChannelError(fromUtf8(code), std::move(text), details)));
       },
       [answer, name]() mutable {
         answer.fail(std::make_exception_ptr(

@@ -9,7 +9,11 @@ namespace ferrowyn::ui {
 
 QString _platformErrorMessage(const ChannelError& error, const QString& fallback) {
   std::optional<QString> message;
-  if (error.message()) message = error.message()->trimmed();
+  if (error.message()) {
+    // A blank message says nothing; the details or the fallback speak instead.
+    const QString trimmed = error.message()->trimmed();
+    if (!trimmed.isEmpty()) message = trimmed;
+  }
   std::optional<QString> details;
   if (const auto* text = std::get_if<std::string>(&error.details())) {
     const QString trimmed = QString::fromStdString(*text).trimmed();

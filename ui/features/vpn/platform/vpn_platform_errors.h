@@ -14,7 +14,7 @@ namespace ferrowyn::ui {
 AppException vpnAppException(std::exception_ptr error, const QString& fallback);
 
 // The channel error's trimmed message and its trimmed text details, joined by a line break when
-// both are present and differ; either alone; else the fallback.
+// both are present and differ; either alone; else the fallback. Blank texts count as absent.
 QString _platformErrorMessage(const ChannelError& error, const QString& fallback);
 
 }  // namespace ferrowyn::ui

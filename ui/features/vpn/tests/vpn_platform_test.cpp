@@ -115,6 +115,12 @@ TEST_F(VpnPlatformTest, RunnerErrorsAndMissingHandlersReachTheCaller) {
   EXPECT_EQ(engine.code(), "mihomo_start_failed");
   EXPECT_EQ(engine.details(), EncodableValue("exit code 1"));
 
+  // A runner error without a message arrives without one.
+  runner.queue(method::kConnectReality, RunnerAnswer::fail("mihomo_start_failed", ""));
+  const ChannelError bare = channelErrorOf(platform->connectTunnel(profile()));
+  EXPECT_EQ(bare.code(), "mihomo_start_failed");
+  EXPECT_FALSE(bare.message().has_value());
+
   runner.queue(method::kCheckTunnelHealth, RunnerAnswer::notImplemented());
   EXPECT_THROW(runTask(platform->checkTunnelHealth()), ChannelNotImplementedError);
 }
@@ -268,7 +274,8 @@ TEST(VpnPlatformErrorsTest, ChannelErrorMessagesFromMessageAndDetails) {
       {std::nullopt, EncodableValue(), fallback},
       {std::nullopt, EncodableValue("only details"), "only details"},
       {QString("Engine failed."), EncodableValue(int32_t{5}), "Engine failed."},
-      {QString(""), EncodableValue(), ""},
+      {QString(""), EncodableValue(), fallback},
+      {QString(" \n "), EncodableValue(" exit code 3 "), "exit code 3"},
   };
   for (const Case& c : cases) {
     const ChannelError error("code", c.message, c.details);
