@@ -60,31 +60,42 @@ std::vector<std::string> PlatformList(int argc, char** argv) {
   return list;
 }
 
-bool XDisplayAccepts(const std::optional<std::string>& display) {
-  xcb_connection_t* connection = xcb_connect(display ? display->c_str() : nullptr, nullptr);
-  const bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return ok;
-}
-
 }  // namespace
 
-std::optional<std::string> DisplayUnavailable(int argc, char** argv) {
+DisplayCheck::DisplayCheck(int argc, char** argv) {
   const std::vector<std::string> platforms = PlatformList(argc, argv);
-  if (platforms.empty()) return "no Qt platform is named";
-  std::string why;
+  if (platforms.empty()) {
+    why_ = "no Qt platform is named";
+    return;
+  }
   for (const std::string& platform : platforms) {
     if (SamePlatform(platform, "offscreen") || SamePlatform(platform, "minimal")) {
-      return std::nullopt;
+      why_.reset();
+      return;
     }
-    if (!SamePlatform(platform, "xcb")) return std::nullopt;
+    if (!SamePlatform(platform, "xcb")) {
+      why_.reset();
+      return;
+    }
     std::optional<std::string> display = OptionValue(argc, argv, "-display");
     if (!display) display = Variable("DISPLAY");
-    if (XDisplayAccepts(display)) return std::nullopt;
-    why = display ? "cannot open the X display \"" + *display + "\""
-                  : "no X display is set (DISPLAY)";
+    xcb_connection_t* connection = xcb_connect(display ? display->c_str() : nullptr, nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+      connection_ = connection;
+      why_.reset();
+      return;
+    }
+    xcb_disconnect(connection);
+    why_ = display ? "cannot open the X display \"" + *display + "\""
+                   : "no X display is set (DISPLAY)";
   }
-  return why;
+}
+
+DisplayCheck::~DisplayCheck() { Close(); }
+
+void DisplayCheck::Close() {
+  if (connection_ != nullptr) xcb_disconnect(connection_);
+  connection_ = nullptr;
 }
 
 }  // namespace ferrowyn

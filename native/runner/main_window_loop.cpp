@@ -20,11 +20,13 @@ int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& ar
   MarkAbsentSessionBus();
   FontWarmUp fonts;
   // Without a display QApplication would end the process at once; this is a failed start.
-  if (std::optional<std::string> why = DisplayUnavailable(argc, argv)) {
-    std::fprintf(stderr, "%s: %s\n", kMainWindowTitle, why->c_str());
+  DisplayCheck display(argc, argv);
+  if (display.unavailable()) {
+    std::fprintf(stderr, "%s: %s\n", kMainWindowTitle, display.unavailable()->c_str());
     return 1;
   }
   QApplication app(argc, argv);
+  display.Close();
   // Hidden to the tray the program goes on; only the main window's destruction ends it.
   app.setQuitOnLastWindowClosed(false);
   // Where the system offers no sleep notices (no system bus, as in CI) the program runs on

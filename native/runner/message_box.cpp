@@ -37,7 +37,8 @@ void ShowMessageBox(const std::string& text, const std::string& caption, Message
   std::unique_ptr<QApplication> own_app;
   if (QApplication::instance() == nullptr) {
     // With no display to show it on, the box's text goes to standard error.
-    if (DisplayUnavailable(0, nullptr)) {
+    DisplayCheck display(0, nullptr);
+    if (display.unavailable()) {
       std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
       return;
     }
@@ -45,6 +46,7 @@ void ShowMessageBox(const std::string& text, const std::string& caption, Message
     static char name[] = "oarlight";
     static char* argv[] = {name, nullptr};
     own_app = std::make_unique<QApplication>(argc, argv);
+    display.Close();
   }
   QMessageBox box(QtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok);

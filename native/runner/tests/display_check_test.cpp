@@ -81,7 +81,7 @@ TEST(DisplayCheck, ThePlatformQtWouldTakeDecides) {
     for (std::string& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const std::optional<std::string> why =
-        DisplayUnavailable(static_cast<int>(storage.size()), argv.data());
+        DisplayCheck(static_cast<int>(storage.size()), argv.data()).unavailable();
     EXPECT_EQ(!why.has_value(), c.available) << why.value_or("");
     if (why) {
       EXPECT_FALSE(why->empty());
@@ -92,7 +92,7 @@ TEST(DisplayCheck, ThePlatformQtWouldTakeDecides) {
 TEST(DisplayCheck, AWaylandSessionIsLeftToQt) {
   PlatformVariables variables;
   PlatformVariables::Set("XDG_SESSION_TYPE", "wayland");
-  EXPECT_FALSE(DisplayUnavailable(0, nullptr));
+  EXPECT_FALSE(DisplayCheck(0, nullptr).unavailable());
 }
 
 // The failure box of a start without a display: its text on standard error, and the start goes
