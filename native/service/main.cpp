@@ -24,9 +24,7 @@ int main(int argc, char** argv) {
   Clock& clock = ServiceProgramClock(env);
   ServiceInstallDeps install_deps{SystemServiceManager(), env, folders, clock};
 
-  const auto pipe_variable = env.GetVariable(kTunPipeNameVariable);
-  const std::string pipe_name =
-      pipe_variable && !pipe_variable->empty() ? *pipe_variable : std::string(kTunPipeName);
+  const std::string pipe_name = ServiceTunPipeName(env);
   TunServiceDeps service_deps{
       folders,
       SystemSecureDir(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "native/engine/vpn_runtime_platform.h"
 #include "native/platform/clock.h"
 #include "native/platform/process_env.h"
@@ -16,5 +18,8 @@ VpnRuntimeSettings ServiceRuntimeSettings(ProcessEnv& env);
 
 // The clock of the install and remove waits and of the session supervision.
 Clock& ServiceProgramClock(ProcessEnv& env);
+
+// The name of the pipe the service serves.
+std::string ServiceTunPipeName(ProcessEnv& env);
 
 }  // namespace ferrowyn

@@ -7,6 +7,8 @@
 
 #include "native/service/service_program_settings.h"
 
+#include "native/engine/tun_protocol.h"
+
 namespace ferrowyn {
 namespace {
 
@@ -14,6 +16,8 @@ namespace {
 constexpr char kExitProbeVariable[] = "FERROWYN_TEST_EXIT_PROBE";
 // A factor by which every sleep is shortened while the clock still counts it in full.
 constexpr char kClockLapseVariable[] = "FERROWYN_TEST_CLOCK_LAPSE";
+// The pipe's name when set and not empty, so that tests can run several services side by side.
+constexpr char kTunPipeNameVariable[] = "FERROWYN_TUN_PIPE";
 
 std::optional<uint32_t> ParseNumber(std::string_view text) {
   uint32_t value = 0;
@@ -62,6 +66,11 @@ Clock& ServiceProgramClock(ProcessEnv& env) {
   if (!lapse) return SystemClock();
   static LapseClock clock(*lapse);
   return clock;
+}
+
+std::string ServiceTunPipeName(ProcessEnv& env) {
+  const auto value = env.GetVariable(kTunPipeNameVariable);
+  return value && !value->empty() ? *value : std::string(kTunPipeName);
 }
 
 }  // namespace ferrowyn

@@ -16,10 +16,6 @@ inline constexpr std::string_view kTunServiceDescription =
 inline constexpr std::string_view kServiceProgramName = "ferrowyn_service";
 inline constexpr std::string_view kRunnerProgramName = "oarlight";
 
-// A test switch: the pipe's name when the variable is set and not empty (tests run several
-// services side by side); kTunPipeName otherwise.
-inline constexpr char kTunPipeNameVariable[] = "FERROWYN_TUN_PIPE";
-
 // InstallRoot joined with the program name and the executable suffix; empty when InstallRoot is.
 std::string InstalledProgramPath(const std::string& install_root, std::string_view program);
 

@@ -99,7 +99,9 @@ class LinuxLocalNetwork : public LocalNetwork {
       return OsResult<uint32_t>::Fail(errno == ENODEV ? win::kNotFound
                                                       : win::WinErrorFromErrno(errno));
     }
-    if ((request.ifr_flags & IFF_UP) == 0) {
+    // Up means operational: switched on and carrying (a TUN adapter whose program has closed
+    // it stays switched on without carrier).
+    if ((request.ifr_flags & IFF_UP) == 0 || (request.ifr_flags & IFF_RUNNING) == 0) {
       return OsResult<uint32_t>::Fail(win::kNotFound);
     }
     return OsResult<uint32_t>::Ok(index);

@@ -2,6 +2,7 @@
 ferrowyn_add_test(platform_linux_tests LABEL unit
   SOURCES
     known_folders_linux_test.cpp
+    local_network_linux_test.cpp
     process_env_linux_test.cpp
     user_settings_store_linux_test.cpp
   LIBS ferrowyn_platform ferrowyn_test_support

@@ -8,7 +8,7 @@ ferrowyn_add_test(service_pipe_client_check_test LABEL integration
   LIBS ferrowyn_service_core)
 
 ferrowyn_add_test(service_command_line_test LABEL integration
-  SOURCES service_command_line_test.cpp
+  SOURCES service_command_line_test.cpp line_child.cpp
   LIBS ferrowyn_platform ferrowyn_test_support)
 target_compile_definitions(service_command_line_test PRIVATE
   FERROWYN_SERVICE_BINARY="$<TARGET_FILE:ferrowyn_service>"

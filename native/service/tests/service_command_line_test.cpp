@@ -1,6 +1,10 @@
-// ferrowyn_service's --install and --remove end to end, through our service registry.
+// ferrowyn_service's --install and --remove end to end, through our service registry. The
+// services that run here are the test build of the program, whose pipe takes a name of the
+// test's own; the shipped program runs only inside a network namespace, where its pipe's real
+// name is the test's alone.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,21 +13,27 @@
 #include <string>
 #include <vector>
 
+#include "native/engine/tun_protocol.h"
 #include "native/platform/linux/service_registry_linux.h"
+#include "native/platform/pipe_client.h"
 #include "native/platform/process.h"
 #include "native/platform/tests/proc_scan.h"
 #include "native/platform/tests/temp_folder.h"
 #include "native/platform/tests/test_processes.h"
+#include "native/service/tests/line_child.h"
 
 namespace ferrowyn {
 namespace {
+
+// Set in the copy of the test that runs inside a network namespace.
+constexpr char kInsideVariable[] = "FERROWYN_COMMAND_LINE_TEST_INSIDE";
 
 class ServiceCommandLineTest : public ::testing::Test {
  protected:
   ServiceCommandLineTest() {
     std::filesystem::create_directories(root_ + "/pf/Ferrowyn");
     std::filesystem::create_directories(root_ + "/pd");
-    std::filesystem::copy_file(FERROWYN_SERVICE_BINARY, installed_);
+    std::filesystem::copy_file(FERROWYN_SERVICE_TEST_BUILD, installed_);
   }
   ~ServiceCommandLineTest() override {
     Run(installed_, "--remove");
@@ -42,13 +52,20 @@ class ServiceCommandLineTest : public ::testing::Test {
         environment.end(),
         {"FERROWYN_PROGRAM_FILES=" + root_ + "/pf", "FERROWYN_PROGRAM_DATA=" + root_ + "/pd",
          "FERROWYN_SCM_ROOT=" + root_ + "/scm",
-         "FERROWYN_TUN_PIPE=Ferrowyn.CommandLineTest." + std::to_string(getpid())});
+         "FERROWYN_TUN_PIPE=" + pipe_name_});
     auto process = launcher_.StartWithEnvironment(options, environment);
     EXPECT_TRUE(process);
     EXPECT_TRUE((*process)->Wait(60000));
     return (*process)->ExitCode().value();
   }
 
+  // Whether the pipe `name` takes a client now (the service refuses this test at once).
+  static bool PipeAnswers(const std::string& name) {
+    auto connection = SystemPipeClient().Open(name, 1000);
+    return connection.ok();
+  }
+
+  const std::string pipe_name_ = "Ferrowyn.CommandLineTest." + std::to_string(getpid());
   testing::TempFolder folder_;
   const std::string root_ = folder_.path();
   const std::string installed_ = root_ + "/pf/Ferrowyn/ferrowyn_service";
@@ -70,6 +87,30 @@ TEST_F(ServiceCommandLineTest, InstallStartsRemoveStopsAndDeletes) {
   EXPECT_EQ(Run(installed_, "--install"), 0u) << "already running";
   EXPECT_EQ(Run(installed_, "--remove"), 0u);
   EXPECT_EQ(registry_.QueryStatus("FerrowynTun").error(), win::kServiceDoesNotExist);
+}
+
+TEST_F(ServiceCommandLineTest, TheShippedProgramServesThePipesOwnNameWhateverItsEnvironment) {
+  if (std::getenv(kInsideVariable) == nullptr) {
+    if (geteuid() != 0 || testing::RunToEnd({"unshare", "-n", "true"}, 10000, true) != 0) {
+      GTEST_SKIP() << "needs a network namespace of its own (root and unshare -n)";
+    }
+    // The same test again inside the namespace, where the pipe's real name is ours alone.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    setenv(kInsideVariable, "1", 1);
+    const int code = testing::RunToEnd(
+        {"unshare", "-n", "--", self,
+         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
+        120000);
+    unsetenv(kInsideVariable);
+    EXPECT_EQ(code, 0) << "the run inside the network namespace failed (its output is above)";
+    return;
+  }
+  std::filesystem::copy_file(FERROWYN_SERVICE_BINARY, installed_,
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(Run(installed_, "--install"), 0u);
+  EXPECT_TRUE(PipeAnswers(std::string(kTunPipeName)));
+  EXPECT_FALSE(PipeAnswers(pipe_name_)) << "the test build's switch renamed the shipped pipe";
 }
 
 TEST_F(ServiceCommandLineTest, ACopyElsewhereOrAnotherTailIsRefused) {
@@ -119,9 +160,7 @@ TEST_F(ServiceCommandLineTest, AnUnsafeDataFolderStopsTheStartWithExitCode5) {
 }
 
 TEST_F(ServiceCommandLineTest, RemovingAServiceThatIgnoresStopGivesUpAfter20Seconds) {
-  // The test build of the program, whose clock lets 20 s of polling pass 100 times faster.
-  std::filesystem::copy_file(FERROWYN_SERVICE_TEST_BUILD, installed_,
-                             std::filesystem::copy_options::overwrite_existing);
+  // The test build's clock lets 20 s of polling pass 100 times faster.
   ServiceConfig stubborn;
   stubborn.binary_path =
       std::string("\"") + FERROWYN_SERVICE_TEST_HELPER + "\" ignore-stop FerrowynTun";
