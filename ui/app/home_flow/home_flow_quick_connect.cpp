@@ -34,7 +34,10 @@ QCoro::Task<void> settleInto(QCoro::Task<bool> work, Completer<bool> outcome) {
 // Keeps a disposed controller, and the bridge it calls, until its running operation has ended.
 QCoro::Task<void> releaseAfterOperation(std::unique_ptr<VpnController> controller,
                                         std::shared_ptr<WindowsVpnPlatform> platform) {
-  co_await controller->operationsEnded();
+  try {
+    co_await controller->operationsEnded();
+  } catch (...) {
+  }
   // The controller goes before the bridge it uses.
   controller.reset();
   platform.reset();

@@ -198,6 +198,61 @@ TEST_F(HomeFlowCommerceTest, AnotherUserSigningInWhileTheOrderWaitsGetsNoPayment
             QStringLiteral("Bad state: ") + i18n::tr(QStringLiteral("登录已变更，请重新打开页面")));
 }
 
+TEST_F(HomeFlowCommerceTest, APaymentPagesCallbacksAfterAChangeOfUserAskNothingForTheNewOne) {
+  enum class Callback { refreshOrder, onPaid };
+  for (const Callback callback : {Callback::refreshOrder, Callback::onPaid}) {
+    const char* name = callback == Callback::refreshOrder ? "refreshOrder" : "onPaid";
+    testing::HomeFlowFixture fixture;
+    ASSERT_TRUE(fixture.serverOk());
+    fixture.signIn();
+    fixture.open();
+    fixture.openPlans();
+    fixture.planCard()->click();
+    ASSERT_TRUE(pumpUntil([&] { return fixture.pushed<PaymentScreen>() != nullptr; })) << name;
+    QPointer<PaymentScreen> payment = fixture.pushed<PaymentScreen>();
+    const std::string orderPath = "/api/v1/orders/" + payment->order().id.toStdString();
+    if (callback == Callback::onPaid) {
+      // The first report fails, so the page offers to report again.
+      fixture.store.failReads(AuthRepository::kTokensKey);
+      fixture.server.markOrderPaid(payment->order().id.toStdString());
+      for (int i = 0; i < 5; ++i) {
+        fixture.clock.advance(1s);
+        drainEvents();
+      }
+      ASSERT_TRUE(pumpUntil([&] { return payment->refreshSubscriptionButton()->isVisible(); }))
+          << name;
+      fixture.store.heal();
+    }
+    const int ordersBefore = fixture.server.countOf("GET", orderPath);
+    const int refreshesBefore = fixture.server.countOf("GET", kMe);
+
+    // A session refresh brings another user, with the tokens still in place. The page is still
+    // open while the change is announced; its callback runs then.
+    nlohmann::ordered_json other = fixture.auth.state().user->toJson();
+    other["id"] = "user-someone-else";
+    fixture.server.script(
+        {.method = "GET", .path = kMe, .body = nlohmann::ordered_json{{"data", other}}.dump()});
+    const int generation = fixture.flow().state().sessionGeneration;
+    bool called = false;
+    QObject::connect(&fixture.auth, &AuthController::changed, payment, [&] {
+      if (called || fixture.flow().state().sessionGeneration == generation) return;
+      called = true;
+      if (callback == Callback::refreshOrder) {
+        fixture.clock.advance(5s);  // the page's next poll
+      } else {
+        payment->refreshSubscriptionButton()->click();
+      }
+    });
+    ASSERT_TRUE(runTask(fixture.auth.refreshSession())) << name;
+    ASSERT_TRUE(called) << name;
+    ASSERT_TRUE(pumpUntil([&] { return payment.isNull(); })) << name;
+    drainEvents();
+    EXPECT_EQ(fixture.server.countOf("GET", orderPath), ordersBefore) << name;
+    // Only the refresh that brought the other user.
+    EXPECT_EQ(fixture.server.countOf("GET", kMe), refreshesBefore + 1) << name;
+  }
+}
+
 TEST_F(HomeFlowCommerceTest, TheOrderListOpensAnOrderAndReloadsWhenItCloses) {
   signIn();
   open();
