@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,13 @@ TEST(AdapterListWin32, TheLastAdapterOfTheExactNameThatIsUpWins) {
   };
   const Case cases[] = {
       {"a down one before an up one",
-       {{L"Ethernet", IfOperStatusUp, 2}, {L"Ferrowyn", IfOperStatusDown, 4},
+       {{L"Ethernet", IfOperStatusUp, 2},
+        {L"Ferrowyn", IfOperStatusDown, 4},
         {L"Ferrowyn", IfOperStatusUp, 7}},
        7u},
-      {"two up: the last", {{L"Ferrowyn", IfOperStatusUp, 5}, {L"Ferrowyn", IfOperStatusUp, 9}}, 9u},
+      {"two up: the last",
+       {{L"Ferrowyn", IfOperStatusUp, 5}, {L"Ferrowyn", IfOperStatusUp, 9}},
+       9u},
       {"an up one before a down one",
        {{L"Ferrowyn", IfOperStatusUp, 5}, {L"Ferrowyn", IfOperStatusLowerLayerDown, 9}},
        5u},
@@ -57,7 +61,8 @@ TEST(AdapterListWin32, TheLastAdapterOfTheExactNameThatIsUpWins) {
        {{L"Ferrowyn", IfOperStatusDown, 4}, {L"Ferrowyn", IfOperStatusDormant, 6}},
        std::nullopt},
       {"other case and other lengths",
-       {{L"ferrowyn", IfOperStatusUp, 3}, {L"Ferrowyn ", IfOperStatusUp, 4},
+       {{L"ferrowyn", IfOperStatusUp, 3},
+        {L"Ferrowyn ", IfOperStatusUp, 4},
         {L"Ferrowy", IfOperStatusUp, 5}},
        std::nullopt},
       {"no adapters", {}, std::nullopt},

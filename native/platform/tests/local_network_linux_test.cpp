@@ -1,14 +1,13 @@
 // The adapter lookup against a TUN adapter of the test's own, made in a network namespace that
 // only the test's thread enters, so the machine's adapters are never touched.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -28,8 +27,8 @@ bool SetAdminUp(bool up) {
   ifreq request{};
   std::strncpy(request.ifr_name, kAdapter, IFNAMSIZ - 1);
   if (!control.valid() || ioctl(control.get(), SIOCGIFFLAGS, &request) != 0) return false;
-  request.ifr_flags = static_cast<short>(up ? request.ifr_flags | IFF_UP
-                                            : request.ifr_flags & ~IFF_UP);
+  request.ifr_flags =
+      static_cast<short>(up ? request.ifr_flags | IFF_UP : request.ifr_flags & ~IFF_UP);
   return ioctl(control.get(), SIOCSIFFLAGS, &request) == 0;
 }
 
