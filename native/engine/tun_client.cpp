@@ -41,10 +41,9 @@ OsResult<std::unique_ptr<PipeConnection>> TunClient::OpenServicePipe(uint32_t se
   for (;;) {
     const uint64_t now = clock_.NowMs();
     const uint64_t left = now < deadline ? deadline - now : 0;
-    Result opened = pipes_.Open(pipe_name_, static_cast<uint32_t>(std::min<uint64_t>(
-                                                left, kTunPipeWaitMs)));
-    if (opened ||
-        (opened.error() != win::kFileNotFound && opened.error() != win::kPipeBusy)) {
+    Result opened =
+        pipes_.Open(pipe_name_, static_cast<uint32_t>(std::min<uint64_t>(left, kTunPipeWaitMs)));
+    if (opened || (opened.error() != win::kFileNotFound && opened.error() != win::kPipeBusy)) {
       return opened;
     }
     if (clock_.NowMs() + kTunPipeAbsentPauseMs > deadline) return opened;
@@ -63,7 +62,8 @@ TunReply TunClient::SendTunRequest(const TunRequest& request, uint32_t timeout_m
     return FailureTunReply(error);
   }
 
-  OsResult<std::unique_ptr<PipeConnection>> opened = OpenServicePipe(service_pid, TunPipeLookMs(timeout_ms));
+  OsResult<std::unique_ptr<PipeConnection>> opened =
+      OpenServicePipe(service_pid, TunPipeLookMs(timeout_ms));
   if (!opened) return FailureTunReply(opened.error());
   std::unique_ptr<PipeConnection> connection = std::move(opened).value();
 

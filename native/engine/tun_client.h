@@ -40,8 +40,7 @@ class TunClient {
  private:
   // 0 with the service's process id when it runs, else the error the exchange reports.
   uint32_t RunningServiceProcess(uint32_t& process_id);
-  OsResult<std::unique_ptr<PipeConnection>> OpenServicePipe(uint32_t service_pid,
-                                                            uint32_t look_ms);
+  OsResult<std::unique_ptr<PipeConnection>> OpenServicePipe(uint32_t service_pid, uint32_t look_ms);
 
   PipeClient& pipes_;
   ServiceManager& services_;

@@ -170,8 +170,8 @@ TEST_F(TunClientTest, AnInstanceTakenOrMissingWhileTheServiceRunsIsLookedForAgai
   for (const uint32_t open_error : {win::kFileNotFound, win::kPipeBusy}) {
     for (const uint32_t timeout_ms : {200u, 10000u, 45000u}) {
       for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.name << ", open error " << open_error << ", "
-                                          << timeout_ms << " ms");
+        SCOPED_TRACE(::testing::Message()
+                     << c.name << ", open error " << open_error << ", " << timeout_ms << " ms");
         FakePipeClient fake;
         fake.SetServerProcessId(OsResult<uint32_t>::Ok(kServicePid));
         fake.SetResponder([](const std::vector<uint8_t>&) { return Bytes(ConnectedReply()); });

@@ -117,8 +117,8 @@ TEST_F(VpnRuntimeTunTest, AConnectWhoseReplyAndCleanUpFailLeavesTheSessionToAskA
     const char* name;
     uint32_t error;
   };
-  for (const Case& c : {Case{"lost reply", win::kTimeout}, Case{"malformed reply",
-                                                                 win::kInvalidData}}) {
+  for (const Case& c :
+       {Case{"lost reply", win::kTimeout}, Case{"malformed reply", win::kInvalidData}}) {
     SCOPED_TRACE(c.name);
     if (c.error == win::kTimeout) {
       pipes_.FailReadsWith(win::kTimeout);
