@@ -1,21 +1,4 @@
 #!/usr/bin/env bash
-# Start-up and memory of the real client beside a bare Qt window, on a private virtual desktop
-# with the local provider server. Usage (from the repository root):
+# Start-up and memory of the real client beside a bare Qt window. Usage (from the repository root):
 #   bench/client_footprint_bench.sh [build/release-local-probe] [--starts N] [--memory-starts N]
-# The build must be a release build whose exit probe asks the local provider server (preset
-# release-local-probe), so that the client can connect here; build it with
-#   cmake --preset release-local-probe && cmake --build --preset release-local-probe
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build="${1:-build/release-local-probe}"
-[ $# -gt 0 ] && shift
-cache="$build/CMakeCache.txt"
-probe_host=$(sed -n 's/^FERROWYN_EXIT_PROBE_HOST:STRING=//p' "$cache")
-probe_port=$(sed -n 's/^FERROWYN_EXIT_PROBE_PORT:STRING=//p' "$cache")
-probe_ca=$(sed -n 's/^FERROWYN_EXIT_PROBE_CA_BUNDLE:STRING=//p' "$cache")
-if [ "$probe_host" != 127.0.0.1 ]; then
-  echo "$build probes $probe_host: use a build of the release-local-probe preset" >&2
-  exit 2
-fi
-exec tests/e2e/run_on_private_desktop.sh "$(dirname "$probe_ca")" bench/client_footprint_bench.py \
-  --build "$build" --probe-port "$probe_port" --probe-ca-dir "$(dirname "$probe_ca")" "$@"
+exec "$(dirname "$0")/run_client_bench.sh" bench/client_footprint_bench.py "$@"
