@@ -1,8 +1,10 @@
 #include "ui/shared/background/shanshui_still_builder.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <mutex>
+#include <utility>
 
 #include "ui/shared/background/shanshui_still.h"
 
@@ -23,11 +25,20 @@ struct ShanshuiStillBuilder::Job {
 
 namespace {
 
+QThreadPool* g_buildPool = nullptr;
+
+// Builds paint with the application's fonts and paint engine, so the last of them ends before
+// the application takes those down (Qt's own pool is waited for too late for that).
+void endBuilds() { delete std::exchange(g_buildPool, nullptr); }
+
 // Builds have a pool of their own: Qt's global pool runs the raster engine's fills for the UI
 // thread, which must never wait behind a build.
 QThreadPool& buildPool() {
-  static QThreadPool pool;
-  return pool;
+  if (!g_buildPool) {
+    g_buildPool = new QThreadPool;
+    qAddPostRoutine(endBuilds);
+  }
+  return *g_buildPool;
 }
 
 }  // namespace
