@@ -11,7 +11,8 @@ class RemoteWindow {
   explicit RemoteWindow(std::string address) : address_(std::move(address)) {}
   // Shows it un-minimised and brings it to the foreground. False when it did not answer.
   bool RestoreAndRaise() const;
-  // Asks its program to quit (the "Ferrowyn.Exit" message). False when it did not answer.
+  // Asks its program to quit (the "Ferrowyn.Exit" message), posted: true once it is handed
+  // to the window, which acts on it when its thread gets to it. False when it could not be.
   bool RequestExit() const;
 
  private:

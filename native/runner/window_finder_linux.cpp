@@ -28,14 +28,18 @@ ScopedFd Connect(const std::string& path) {
   return fd;
 }
 
-// Sends one command line and waits for the answer line.
-bool SendCommand(const std::string& path, const std::string& command) {
+enum class Delivery { kPosted, kAnswered };
+
+// Sends one command line; an answered command also waits for the answer line.
+bool SendCommand(const std::string& path, const std::string& command, Delivery delivery) {
   ScopedFd fd = Connect(path);
   if (!fd.valid()) return false;
   const std::string line = command + "\n";
   if (send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
     return false;
   }
+  // The line sits in the window's socket until its thread reads it, however busy it is.
+  if (delivery == Delivery::kPosted) return true;
   std::string answer;
   char buffer[32];
   while (answer.find('\n') == std::string::npos && answer.size() < 64) {
@@ -50,9 +54,13 @@ bool SendCommand(const std::string& path, const std::string& command) {
 
 }  // namespace
 
-bool RemoteWindow::RestoreAndRaise() const { return SendCommand(address_, kWindowCommandRestore); }
+bool RemoteWindow::RestoreAndRaise() const {
+  return SendCommand(address_, kWindowCommandRestore, Delivery::kAnswered);
+}
 
-bool RemoteWindow::RequestExit() const { return SendCommand(address_, kWindowCommandExit); }
+bool RemoteWindow::RequestExit() const {
+  return SendCommand(address_, kWindowCommandExit, Delivery::kPosted);
+}
 
 std::optional<RemoteWindow> FindWindowByTitle(const std::string& title, const std::string& folder) {
   auto path = WindowCommandSocketPath(title, folder);

@@ -162,6 +162,17 @@ TEST_F(ShellTest, AnotherProcessFindsRestoresAndAsksTheWindowToExit) {
   EXPECT_EQ(Probe("Ferrowyn VPN"), 1);
 }
 
+TEST_F(ShellTest, AnExitRequestIsTakenWhileTheWindowsThreadIsBusy) {
+  ASSERT_TRUE(Create());
+  auto window = FindWindowByTitle("Ferrowyn VPN", options_.session_folder);
+  ASSERT_TRUE(window);
+  // This thread does not run its event loop meanwhile, like a window busy for seconds.
+  EXPECT_TRUE(window->RequestExit());
+  EXPECT_EQ(CountOf(messages_, WindowMessageType::kExitRequest), 0u);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return CountOf(messages_, WindowMessageType::kExitRequest) == 1; }, 5000));
+}
+
 TEST_F(ShellTest, AStaleSocketFromAGoneWindowIsTakenOver) {
   {
     QtDesktopShell first(options_);
