@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +36,19 @@ QColor lerp(const QColor& a, const QColor& b, double t) {
                           static_cast<float>(channel(a.greenF(), b.greenF())),
                           static_cast<float>(channel(a.blueF(), b.blueF())),
                           static_cast<float>(channel(a.alphaF(), b.alphaF())));
+}
+
+// Qt's raster engine hands every fill of more than about a hundred spans to the global thread
+// pool in pieces, unless it runs on one of that pool's threads already: a frame is drawn there,
+// in one hand-off instead of one for each of its fills.
+template <typename Draw>
+void drawOnRasterPool(Draw draw) {
+  QSemaphore done;
+  QThreadPool::globalInstance()->start([&] {
+    draw();
+    done.release();
+  });
+  done.acquire();
 }
 
 bool isTapKey(int key) {
@@ -323,8 +338,31 @@ void ConnectOrb::_repaintIfChanged() {
     return;
   }
   // Only what moved: at rest that is the water band, now and then the breathing ring and glow.
+  // One rectangle, so that what lies beneath and the frame are laid in single blits.
   const QRegion changed = _painter().changedArea(*_painted, QSizeF(square.size()));
-  if (!changed.isEmpty()) update(changed.translated(square.topLeft()));
+  if (!changed.isEmpty()) update(changed.boundingRect().translated(square.topLeft()));
+}
+
+QRegion ConnectOrb::_drawFrame(const ConnectOrbPainter& orb, QSize canvas) {
+  const qreal ratio = devicePixelRatioF();
+  QRegion area(QRect(QPoint(0, 0), canvas));
+  if (_frame.size() != canvas * ratio || _frame.devicePixelRatio() != ratio) {
+    _frame = QImage(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+    _frame.setDevicePixelRatio(ratio);
+  } else if (_painted) {
+    area = orb.changedArea(*_painted, QSizeF(canvas));
+  }
+  _painted = orb;
+  if (area.isEmpty()) return area;
+  drawOnRasterPool([&] {
+    QPainter painter(&_frame);
+    painter.setClipRegion(area);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area.boundingRect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    orb.paint(painter, QSizeF(canvas), &_layers);
+  });
+  return area;
 }
 
 void ConnectOrb::_announce() {
@@ -340,18 +378,13 @@ void ConnectOrb::_announce() {
 void ConnectOrb::paintEvent(QPaintEvent* event) {
   const QRect square = drawingRect();
   if (square.isEmpty()) return;
+  const QRegion drawn = _drawFrame(_painter(), square.size());
+  // A paint for another reason (an exposure) leaves parts showing an older frame: they follow.
+  const QRegion behind = drawn.translated(square.topLeft()) - event->region();
+  if (!behind.isEmpty()) update(behind.boundingRect());
   QPainter painter(this);
-  const ConnectOrbPainter orb = _painter();
-  if (_painted) {
-    // A paint for another reason (an exposure) leaves parts showing an older frame: they follow.
-    const QRegion behind =
-        orb.changedArea(*_painted, QSizeF(square.size())).translated(square.topLeft()) -
-        event->region();
-    if (!behind.isEmpty()) update(behind);
-  }
+  painter.drawImage(square.topLeft(), _frame);
   painter.translate(square.topLeft());
-  orb.paint(painter, QSizeF(square.size()), &_layers);
-  _painted = orb;
 
   // The headline along the bottom edge; assistive technology reads it as the button's value.
   QFont font = this->font();

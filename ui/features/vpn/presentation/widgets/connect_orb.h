@@ -81,6 +81,8 @@ class ConnectOrb : public QWidget {
   void _refreshEnabled();
   void _announce();
   void _repaintIfChanged();
+  // Brings the kept frame up to this one, drawing anew only what changed: gives that area.
+  QRegion _drawFrame(const ConnectOrbPainter& orb, QSize canvas);
   ConnectOrbPainter _painter() const;
 
   Ticker& _ticker;
@@ -113,6 +115,8 @@ class ConnectOrb : public QWidget {
   std::shared_ptr<const BoatWaterSnapshot> _snapshot;
   std::optional<ConnectOrbPainter> _painted;
   ConnectOrbLayers _layers;
+  // The last frame drawn, at the drawing's size.
+  QImage _frame;
   QString _announcedHeadline;
 };
 

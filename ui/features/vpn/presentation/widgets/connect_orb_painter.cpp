@@ -277,24 +277,33 @@ QRegion ConnectOrbPainter::changedArea(const ConnectOrbPainter& previous, QSizeF
   // Stretches of the outer ring, where its breathing changed its colour, and of the busy arc
   // where it was and is now.
   const auto alongRing = [&](double from, double sweep, int pieces) {
+    QRegion stretches;
     for (int k = 0; k < pieces; ++k) {
       const double a = from + sweep * k / pieces;
       const double b = from + sweep * (k + 1) / pieces;
       const QPointF p(kCentreX + kRingRadius * std::cos(a), kCentreY + kRingRadius * std::sin(a));
       const QPointF q(kCentreX + kRingRadius * std::cos(b), kCentreY + kRingRadius * std::sin(b));
-      area += onCanvas(QRectF(p, q).normalized().adjusted(-kEdge, -kEdge, kEdge, kEdge));
+      stretches += onCanvas(QRectF(p, q).normalized().adjusted(-kEdge, -kEdge, kEdge, kEdge));
     }
+    return stretches;
   };
   const double scale = std::sqrt(toCanvas.determinant());
   // Compared as the raster engine lays it: premultiplied, in 8 bits.
   const auto laid = [](const QPen& pen) { return qPremultiply(pen.color().rgba64()).toArgb32(); };
   if (laid(ringPen(scale, _tint, _breathing())) !=
       laid(ringPen(scale, previous._tint, previous._breathing()))) {
-    alongRing(0, 2 * kPi, 48);
+    // The whole ring is the same stretches at every step: kept for the last size asked.
+    thread_local QSizeF ringSize;
+    thread_local QRegion ring;
+    if (ringSize != size || ring.isEmpty()) {
+      ring = alongRing(0, 2 * kPi, 48);
+      ringSize = size;
+    }
+    area += ring;
   }
   if (_busy) {
-    alongRing(1.25 * kPi * _elapsed, 0.62, 4);
-    alongRing(1.25 * kPi * previous._elapsed, 0.62, 4);
+    area += alongRing(1.25 * kPi * _elapsed, 0.62, 4);
+    area += alongRing(1.25 * kPi * previous._elapsed, 0.62, 4);
   }
   return area.intersected(whole);
 }

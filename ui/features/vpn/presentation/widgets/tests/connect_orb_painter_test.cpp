@@ -11,8 +11,13 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/features/vpn/presentation/widgets/tests/picture_difference.h"
+
 namespace ferrowyn::ui {
 namespace {
+
+using orb_test::largestDifference;
+using orb_test::whereDifferent;
 
 const QColor kIdleTint(0xFF71978A);
 const QColor kBusyTint(0xFFB29158);
@@ -27,34 +32,6 @@ QImage render(const ConnectOrbPainter& orb, int size = 280, ConnectOrbLayers* la
   QPainter painter(&image);
   orb.paint(painter, QSizeF(size, size), layers);
   return image;
-}
-
-int largestDifference(const QImage& a, const QImage& b) {
-  int largest = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-      largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                          std::abs(p.blue() - q.blue())});
-    }
-  }
-  return largest;
-}
-
-// Where two pictures differ most, for the failure message.
-std::string whereDifferent(const QImage& a, const QImage& b) {
-  int largest = -1;
-  QPoint at;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-      const int d = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                              std::abs(p.blue() - q.blue())});
-      if (d > largest) largest = d, at = {x, y};
-    }
-  }
-  return "at (" + std::to_string(at.x()) + ", " + std::to_string(at.y()) + "): " +
-         a.pixelColor(at).name().toStdString() + " vs " + b.pixelColor(at).name().toStdString();
 }
 
 // The darkest lightness around a point, so that antialiased strokes are found where they run.

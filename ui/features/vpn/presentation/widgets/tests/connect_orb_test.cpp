@@ -6,12 +6,14 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 
 #include "ui/core/animation/curves.h"
 #include "ui/core/localization/active_language.h"
 #include "ui/core/testing/ticker_rig.h"
+#include "ui/features/vpn/presentation/widgets/tests/picture_difference.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -122,6 +124,41 @@ TEST_F(ConnectOrbTest, UpdatesAtMostEvery32Milliseconds) {
   expected.step(0.064);
   EXPECT_EQ(orb->water().heights(), expected.heights());
   EXPECT_EQ(orb->pressLevel(), 1);
+}
+
+// The orb keeps its last frame and draws anew only what changed; whatever it shows must be the
+// whole present frame, as a painter of the same state draws it from scratch.
+TEST_F(ConnectOrbTest, TheShownPictureIsThePresentFrameAfterEveryUpdate) {
+  for (const TunnelState state : {TunnelState::idle, TunnelState::connecting}) {
+    auto orb = makeOrb(state);
+    orb->setReconnecting(true);  // a busy orb that still ripples
+    frame(16ms);
+    const QColor background = orb->palette().color(QPalette::Window);
+    for (int i = 0; i < 40; ++i) {
+      if (i % 7 == 0) QTest::mousePress(orb.get(), Qt::LeftButton, {}, at(110 + 4 * i, 190));
+      if (i % 7 == 3) QTest::mouseRelease(orb.get(), Qt::LeftButton, {}, at(110 + 4 * i, 190));
+      frame(40ms);
+      const QImage shown = orb->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const ConnectOrbPainter present(orb->tint(), orb->elapsed(), orb->progress(),
+                                      orb->pressLevel(), isBusyTunnelState(state),
+                                      state == TunnelState::connected, orb->water().snapshot());
+      QImage expected(240, 240, QImage::Format_RGB32);
+      expected.fill(background);
+      QImage alone(240, 240, QImage::Format_ARGB32_Premultiplied);
+      alone.fill(Qt::transparent);
+      ConnectOrbLayers layers;
+      {
+        QPainter painter(&alone);
+        present.paint(painter, QSizeF(240, 240), &layers);
+      }
+      QPainter(&expected).drawImage(0, 0, alone);
+      // Above the headline, which the widget adds; a level of rounding where clipped.
+      const QRect picture(0, 0, 240, 200);
+      ASSERT_LE(orb_test::largestDifference(shown.copy(picture), expected.copy(picture)), 1)
+          << "frame " << i << " "
+          << orb_test::whereDifferent(shown.copy(picture), expected.copy(picture));
+    }
+  }
 }
 
 TEST_F(ConnectOrbTest, ConnectingRaisesTheWaterOverOnePointTwoSeconds) {
