@@ -17,6 +17,10 @@ class FrameSource {
   virtual void start(std::function<void()> onFrame) = 0;
   virtual void stop() = 0;
   virtual bool isRunning() const = 0;
+  // No frame is wanted before `time` (this source's time): a source may leave its frames out
+  // until then instead of waking for nothing. A time within the next frame brings the frames
+  // back at their usual pace.
+  virtual void holdFramesUntil(std::chrono::nanoseconds time) = 0;
 };
 
 // The real frame source: QTimer (Qt::PreciseTimer, 16 ms) and QElapsedTimer.

@@ -1,5 +1,6 @@
 #include "ui/core/animation/ticker.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/core/lifecycle/app_lifecycle.h"
@@ -28,6 +29,10 @@ void Ticker::Subscription::reset() {
   _id = 0;
 }
 
+void Ticker::Subscription::noFrameBefore(std::chrono::nanoseconds time) {
+  if (_ticker && _id != 0) _ticker->_noFrameBefore(_id, time);
+}
+
 Ticker::Ticker(AppLifecycle& lifecycle, MotionSettings& motion,
                std::unique_ptr<FrameSource> frames, QObject* parent)
     : QObject(parent), _lifecycle(lifecycle), _motion(motion), _frames(std::move(frames)) {
@@ -48,12 +53,19 @@ Ticker::Subscription Ticker::subscribe(OnFrame onFrame) {
   const int id = ++_nextId;
   _subscribers.emplace(id, std::make_shared<const OnFrame>(std::move(onFrame)));
   _update();
+  // A new subscriber wants the next frame, whatever the others said.
+  if (_frames->isRunning()) _frames->holdFramesUntil(_frames->now());
   return Subscription(this, id);
 }
 
 void Ticker::_unsubscribe(int id) {
   _subscribers.erase(id);
+  _wantedAfter.erase(id);
   _update();
+}
+
+void Ticker::_noFrameBefore(int id, std::chrono::nanoseconds time) {
+  if (_subscribers.count(id) != 0) _wantedAfter[id] = time;
 }
 
 std::chrono::nanoseconds Ticker::now() const {
@@ -80,6 +92,7 @@ void Ticker::_update() {
 
 void Ticker::_onFrame() {
   const auto time = now();
+  _wantedAfter.clear();
   // A subscriber may end its own or another subscription, or add one, while being called.
   std::vector<int> ids;
   ids.reserve(_subscribers.size());
@@ -91,6 +104,10 @@ void Ticker::_onFrame() {
     const auto onFrame = it->second;  // the call may erase the entry
     (*onFrame)(time);
   }
+  if (!_frames->isRunning() || _wantedAfter.size() != _subscribers.size()) return;
+  auto earliest = _wantedAfter.begin()->second;
+  for (const auto& [id, wanted] : _wantedAfter) earliest = std::min(earliest, wanted);
+  _frames->holdFramesUntil(earliest + _paused);
 }
 
 }  // namespace ferrowyn::ui

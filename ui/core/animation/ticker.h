@@ -43,6 +43,10 @@ class Ticker : public QObject {
 
     void reset();
     bool isActive() const { return _ticker != nullptr && _id != 0; }
+    // Called from its frame: this subscriber wants no frame before `time` (the ticker's time).
+    // Holds for that frame only; while every subscriber says so, the frames between are left
+    // out and the window thread sleeps.
+    void noFrameBefore(std::chrono::nanoseconds time);
 
    private:
     friend class Ticker;
@@ -73,6 +77,7 @@ class Ticker : public QObject {
 
  private:
   void _unsubscribe(int id);
+  void _noFrameBefore(int id, std::chrono::nanoseconds time);
   void _update();
   void _onFrame();
 
@@ -80,6 +85,8 @@ class Ticker : public QObject {
   MotionSettings& _motion;
   std::unique_ptr<FrameSource> _frames;
   std::map<int, std::shared_ptr<const OnFrame>> _subscribers;
+  // For the frame being delivered: when each subscriber that said so wants its next one.
+  std::map<int, std::chrono::nanoseconds> _wantedAfter;
   int _nextId = 0;
   // Frame-source time spent paused, and when the present pause began.
   std::chrono::nanoseconds _paused{0};

@@ -15,6 +15,10 @@ class TimerFrameSource final : public FrameSource {
     _timer.setTimerType(Qt::PreciseTimer);
     _timer.setInterval(kFrameInterval);
     QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
+      if (_holding) {
+        _holding = false;
+        _timer.start(kFrameInterval);
+      }
       if (_onFrame) _onFrame();
     });
   }
@@ -28,14 +32,30 @@ class TimerFrameSource final : public FrameSource {
   }
   void stop() override {
     _timer.stop();
+    _holding = false;
     _onFrame = nullptr;
   }
   bool isRunning() const override { return _timer.isActive(); }
+  void holdFramesUntil(std::chrono::nanoseconds time) override {
+    if (!_timer.isActive()) return;
+    const auto wait = time - now();
+    if (wait <= kFrameInterval) {
+      if (!_holding) return;
+      _holding = false;
+      _timer.start(kFrameInterval);
+      return;
+    }
+    // Timers count whole milliseconds and never fire early: rounded up, the frame is not early.
+    _holding = true;
+    _timer.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
+  }
 
  private:
   QElapsedTimer _elapsed;
   QTimer _timer;
   std::function<void()> _onFrame;
+  // The timer is set for one held frame instead of its usual pace.
+  bool _holding = false;
 };
 
 }  // namespace

@@ -15,6 +15,9 @@ class FakeFrameSource final : public FrameSource {
   void start(std::function<void()> onFrame) override { _onFrame = std::move(onFrame); }
   void stop() override { _onFrame = nullptr; }
   bool isRunning() const override { return static_cast<bool>(_onFrame); }
+  // Only noted: every advance still delivers its frame, as a source that keeps its pace may.
+  void holdFramesUntil(std::chrono::nanoseconds time) override { _heldUntil = time; }
+  std::chrono::nanoseconds heldUntil() const { return _heldUntil; }
 
   // Moves time by the step; a running source then delivers one frame.
   void advance(std::chrono::nanoseconds step);
@@ -26,6 +29,7 @@ class FakeFrameSource final : public FrameSource {
   std::chrono::nanoseconds _now{0};
   std::function<void()> _onFrame;
   int _frames = 0;
+  std::chrono::nanoseconds _heldUntil{0};
 };
 
 }  // namespace ferrowyn::ui::testing

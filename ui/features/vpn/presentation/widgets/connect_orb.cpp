@@ -18,6 +18,7 @@ namespace ferrowyn::ui {
 namespace {
 
 constexpr double kFrameGate = 0.032;
+constexpr std::chrono::nanoseconds kFrameGap = std::chrono::milliseconds(32);
 constexpr double kTransitionSeconds = 1.2;
 constexpr double kTintSeconds = 0.6;
 constexpr double kRippleRadiusSquared = 83.0 * 83.0;
@@ -262,11 +263,17 @@ void ConnectOrb::_syncClock() {
 void ConnectOrb::_tick(std::chrono::nanoseconds now) {
   if (!_lastTick) {
     _lastTick = now;
+    _clock.noFrameBefore(now + kFrameGap);
     return;
   }
   const double dt = std::chrono::duration<double>(now - *_lastTick).count();
-  if (dt < kFrameGate) return;
+  if (dt < kFrameGate) {
+    _clock.noFrameBefore(*_lastTick + kFrameGap);
+    return;
+  }
   _lastTick = now;
+  // The frames in between would be skipped: the window thread may sleep through them.
+  _clock.noFrameBefore(now + kFrameGap);
   _elapsed += dt;
 
   _transitionTime = std::min(_transitionTime + dt, kTransitionSeconds);
