@@ -80,6 +80,13 @@ void App::_buildRouter() {
       },
       _navigator, _navigator, this);
   connect(&delegate, &AppRouterDelegate::changed, _gate, &UpdateGate::notifyRouteChanged);
+  // Every page of the home flow lays its own landscape over all of itself: the one beneath
+  // would be painted for nothing under each of its frames.
+  const auto coverBackdrop = [this, &delegate] {
+    _background->setVisible(delegate.currentPath().route != AppRoute::home);
+  };
+  connect(&delegate, &AppRouterDelegate::changed, this, coverBackdrop);
+  coverBackdrop();
   _gate->setGeometry(rect());
   _gate->show();
 }

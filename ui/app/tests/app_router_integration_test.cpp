@@ -23,6 +23,7 @@
 #include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/shell/app_scaffold.h"
 #include "ui/shared/widgets/text_field.h"
+#include "ui/shared/background/shanshui_background.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -57,6 +58,10 @@ TEST_F(AppRouterTest, TheRealHomeFlowComesAfterTheRestoreAndGoesWithTheSignOut) 
   auto* flow = pageAs<AuthenticatedHomeFlow>();
   ASSERT_NE(flow, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return qobject_cast<HomeScreen*>(flow->page()) != nullptr; }));
+  // The home flow's pages lay their own landscapes: the root's is not painted beneath them.
+  auto* backdrop = app->findChild<ShanshuiBackground*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(backdrop, nullptr);
+  EXPECT_FALSE(backdrop->isVisible());
 
   // The account page's version panel reaches the gate above the router.
   QTest::mouseClick(flow->shell()->rail()->items().at(3), Qt::LeftButton);
@@ -84,6 +89,7 @@ TEST_F(AppRouterTest, TheRealHomeFlowComesAfterTheRestoreAndGoesWithTheSignOut) 
   confirm->click();
   ASSERT_TRUE(pumpUntil([&] { return pageAs<LoginScreen>() != nullptr; }));
   EXPECT_EQ(app->navigator()->depth(), 1);
+  EXPECT_TRUE(backdrop->isVisible());
 }
 
 TEST_F(AppRouterTest, WithoutASessionTheSignInPagesLinkToEachOther) {
