@@ -28,7 +28,7 @@ class TimerFrameSource final : public FrameSource {
   }
   void start(std::function<void()> onFrame) override {
     _onFrame = std::move(onFrame);
-    _timer.start();
+    _timer.start(kFrameInterval);
   }
   void stop() override {
     _timer.stop();

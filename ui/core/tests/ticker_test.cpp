@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -117,6 +119,50 @@ TEST_F(TickerTest, SubscribersMayEndSubscriptionsDuringAFrame) {
   EXPECT_EQ(firstCalls, 1);
   EXPECT_EQ(secondCalls, 0);
   EXPECT_FALSE(ticker->isRunning());
+}
+
+TEST_F(TickerTest, FramesAreHeldOnlyWhileEverySubscriberWantsNone) {
+  Ticker::Subscription orb;
+  orb = ticker->subscribe([&](std::chrono::nanoseconds now) { orb.noFrameBefore(now + 32ms); });
+  frames->advance(16ms);
+  EXPECT_EQ(frames->heldUntil(), 16ms + 32ms);
+
+  // A subscriber that wants every frame: the next one comes at once and none is held.
+  auto everyFrame = record();
+  EXPECT_EQ(frames->heldUntil(), 16ms);
+  frames->advance(16ms);
+  EXPECT_EQ(frames->heldUntil(), 16ms);
+  everyFrame.reset();
+  frames->advance(16ms);
+  EXPECT_EQ(frames->heldUntil(), 48ms + 32ms);
+
+  // Held frames are in the frame source's time, which runs on through pauses.
+  lifecycle.setResumed(false);
+  frames->advance(100ms);
+  lifecycle.setResumed(true);
+  frames->advance(16ms);
+  EXPECT_EQ(ticker->now(), 64ms);
+  EXPECT_EQ(frames->heldUntil(), 164ms + 32ms);
+}
+
+// The real source: a held frame is never early, and a restart brings the usual pace back.
+TEST(TimerFrameSourceTest, AHeldFrameComesNoEarlierAndARestartEndsTheHold) {
+  auto source = makeTimerFrameSource();
+  std::vector<std::chrono::nanoseconds> frames;
+  source->start([&] { frames.push_back(source->now()); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.empty(); }, 5000));
+  const auto heldUntil = source->now() + 300ms;
+  source->holdFramesUntil(heldUntil);
+  frames.clear();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 2; }, 10000));
+  EXPECT_GE(frames.front(), heldUntil);
+
+  source->holdFramesUntil(source->now() + 60s);
+  source->stop();
+  frames.clear();
+  source->start([&] { frames.push_back(source->now()); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 2; }, 10000));
+  source->stop();
 }
 
 TEST_F(TickerTest, ASubscriptionMayOutliveTheTicker) {
