@@ -131,19 +131,22 @@ const ShanshuiPainter::Sprite& ShanshuiPainter::_birdSprite(int bird, double hal
   const int pad = static_cast<int>(std::ceil(kBirdStrokeWidth * dpr)) + 1;
   const int top = static_cast<int>(std::ceil(0.5 * lift * span)) + pad;
   const QPointF centre(pad + std::ceil(span) + 0.5 * halfX, top + 0.5 * halfY);
-  Sprite sprite;
-  sprite.image = QImage(static_cast<int>(2 * std::ceil(span)) + 2 * pad + 1, top + pad + 1,
-                        QImage::Format_ARGB32_Premultiplied);
-  sprite.image.fill(Qt::transparent);
-  sprite.offset = QPoint(-(pad + static_cast<int>(std::ceil(span))), -top);
-  QPainter painter(&sprite.image);
+  QImage canvas(static_cast<int>(2 * std::ceil(span)) + 2 * pad + 1, top + pad + 1,
+                QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(inkColor(), kBirdStrokeWidth * dpr, Qt::SolidLine, Qt::RoundCap,
                       Qt::RoundJoin));
   painter.drawPath(wings(centre, span, lift));
   painter.end();
+  // An image painted on keeps its paint engine, several times the size of a bird's pixels, for
+  // as long as it lives; the hundreds of sprites keep copies that have none.
+  Sprite sprite;
+  sprite.image = canvas.copy();
   sprite.image.setDevicePixelRatio(dpr);
+  sprite.offset = QPoint(-(pad + static_cast<int>(std::ceil(span))), -top);
   return _birds.emplace(key, std::move(sprite)).first->second;
 }
 
