@@ -94,12 +94,19 @@ void ShanshuiBackground::_onBuilt() {
 void ShanshuiBackground::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   _shown = true;
+  if (_builder) _requestPictures();
   _syncMotion();
 }
 
 void ShanshuiBackground::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   _shown = false;
+  // Hidden itself or with its page, not with its window: its pictures are megabytes that
+  // nobody sees. Built ahead, they are built again when it shows and come up over the paper.
+  if (_builder && !isWindow() && !isVisibleTo(window())) {
+    _builder->forget();
+    _painter.release();
+  }
   _syncMotion();
 }
 

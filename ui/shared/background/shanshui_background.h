@@ -36,7 +36,8 @@ class ShanshuiBackground : public QWidget {
   // From now on the still pictures are built on a worker thread, never in a paint: until they
   // are there for the present size the bare paper shows, then the landscape comes up over it in
   // kAppearDuration (at once where it was never shown without it, or with animations off).
-  // Starts building for `expected`, the size the view is about to get, right away.
+  // Starts building for `expected`, the size the view is about to get, right away. Hidden
+  // itself or with its page (not with its window), it keeps no picture until shown again.
   void buildAhead(QSize expected, qreal devicePixelRatio);
   // Whether the whole landscape (not only its paper) shows at the present size.
   bool isLandscapeShown() const;

@@ -45,6 +45,8 @@ class ShanshuiPainter {
   // pixel ratio; pictures of another canvas are dropped.
   void adopt(QSize size, qreal devicePixelRatio, bool clear, const QImage& picture);
   bool hasPicture(QSize size, qreal devicePixelRatio, bool clear) const;
+  // Drops every cached picture; the next paint() starts from nothing.
+  void release() { _useSize(QSize(), 0); }
   // The bare paper under the landscape (its sky when still), over `area` of a canvas of `size`.
   static void paintPaper(QPainter& painter, QSize size, const QRect& area);
   // Where two frames of the same clarity can differ: around the birds and the water lines.

@@ -77,6 +77,13 @@ void ShanshuiStillBuilder::build(QSize size, qreal devicePixelRatio, bool clear)
   _start(true, clear);
 }
 
+void ShanshuiStillBuilder::forget() {
+  _abandon();
+  _size = QSize();
+  _devicePixelRatio = 0;
+  _pale = _clear = QImage();
+}
+
 void ShanshuiStillBuilder::_start(bool withPale, bool withClear) {
   _abandon();
   auto job = std::make_shared<Job>();

@@ -29,6 +29,8 @@ class ShanshuiStillBuilder : public QObject {
   const QImage& pale() const { return _pale; }
   const QImage& clear() const { return _clear; }
   bool isBuilding() const;
+  // Drops the pictures and any build in flight: the next build() starts anew.
+  void forget();
   // Waits until every builder's worker has finished; false when the time ran out first.
   static bool waitForBuilds(int msecs);
 

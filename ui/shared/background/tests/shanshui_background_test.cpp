@@ -287,6 +287,40 @@ TEST_F(ShanshuiBackgroundTest, BuiltAheadALandscapeReadyBeforeItsFirstPaintShows
   }
 }
 
+// Hidden itself (the root's backdrop under the home flow), a landscape built ahead keeps no
+// picture; hidden with its window (into the tray) it keeps them. Shown again, it is built anew
+// and comes up over its paper as at the first start.
+TEST_F(ShanshuiBackgroundTest, BuiltAheadItKeepsNoPictureWhileHiddenItself) {
+  const QSize size(640, 360);
+  QWidget window;
+  window.resize(size);
+  ShanshuiBackground background(rig.ticker, false, &window);
+  background.resize(size);
+  background.buildAhead(size, 1);
+  letPicturesArrive();
+  window.show();
+  testing::drainEvents();
+  ASSERT_TRUE(background.isLandscapeShown());
+
+  window.hide();
+  EXPECT_TRUE(background.isLandscapeShown()) << "kept while only its window is hidden";
+  window.show();
+  testing::drainEvents();
+  EXPECT_TRUE(background.isLandscapeShown());
+
+  background.hide();
+  EXPECT_FALSE(background.isLandscapeShown()) << "let go while hidden itself";
+  letPicturesArrive();
+  EXPECT_FALSE(background.isLandscapeShown()) << "and not built again while hidden";
+
+  background.show();
+  EXPECT_EQ(shot(background), paperOf(size));
+  letPicturesArrive();
+  rig.frames->runFor(ShanshuiBackground::kAppearDuration);
+  EXPECT_TRUE(background.isLandscapeShown());
+  EXPECT_EQ(shot(background), landscapeOf(rig, size));
+}
+
 // The pale still landscape and the alive one, for review.
 TEST_F(ShanshuiBackgroundTest, Screenshots) {
   testing::PageRenderer renderer(QStringLiteral("zh"));
