@@ -219,6 +219,11 @@ void ShanshuiPainter::paint(QPainter& painter, QSize size, qreal devicePixelRati
   if (QRectF(target).intersects(birdArea(logical))) _drawBirds(painter, c, p);
   if (QRectF(target).intersects(waterLineArea(logical))) _drawWaterLines(painter, c, p);
   painter.restore();
+  // Settled at either end, only one picture shows: one built here is built again when needed.
+  if (_buildsPictures) {
+    if (c >= 1 && !_clear.isNull()) _still = QImage();
+    if (c <= 0 && !_still.isNull()) _clear = QImage();
+  }
 }
 
 QRegion ShanshuiPainter::movingArea(QSize size) {

@@ -28,7 +28,8 @@ class ShanshuiPainter {
 
   // Paints the part `area` (logical pixels) of a canvas of `size` at the device pixel ratio.
   // The first call for a size builds the cached picture it needs: the pale one while c < 1,
-  // the clear one while c > 0 (so a settled landscape pays for one picture on a resize).
+  // the clear one while c > 0 (so a settled landscape pays for one picture on a resize). A call
+  // at c = 0 or c = 1 drops the other picture, unless it was handed in with adopt().
   void paint(QPainter& painter, QSize size, qreal devicePixelRatio, double c, double p,
              const QRect& area);
   void paint(QPainter& painter, QSize size, qreal devicePixelRatio, double c, double p) {

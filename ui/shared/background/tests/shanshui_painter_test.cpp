@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ui/shared/background/shanshui_scene.h"
+#include "ui/shared/background/shanshui_still.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -80,6 +81,35 @@ TEST(ShanshuiPainter, ClarityChangesTheWholePicture) {
   for (int y = 0; y < kCanvas.height(); y += 7)
     for (int x = 0; x < kCanvas.width(); x += 7)
       ASSERT_NE(clear.pixel(x, y), QColor(Qt::magenta).rgb()) << x << "," << y;
+}
+
+// Settled pale or clear, a landscape keeps only the picture it shows; the other one comes back
+// the same when the clarity moves again. Pictures handed in are kept.
+TEST(ShanshuiPainter, ASettledLandscapeKeepsOnlyThePictureItShows) {
+  ShanshuiPainter painter;
+  const auto held = [&painter](bool clear) { return painter.hasPicture(kCanvas, 1, clear); };
+  const QImage pale = frame(painter, 0, 0.5);
+  EXPECT_TRUE(held(false));
+  EXPECT_FALSE(held(true));
+  const QImage half = frame(painter, 0.5, 0.5);
+  EXPECT_TRUE(held(false) && held(true)) << "both while it moves between them";
+  const QImage clear = frame(painter, 1, 0.5);
+  EXPECT_FALSE(held(false)) << "the pale one goes once it is clear";
+  EXPECT_TRUE(held(true));
+  EXPECT_EQ(frame(painter, 0.5, 0.5), half);
+  EXPECT_EQ(frame(painter, 0, 0.5), pale);
+  EXPECT_FALSE(held(true)) << "the clear one goes once it is pale";
+  EXPECT_EQ(frame(painter, 1, 0.5), clear);
+
+  const shanshui::StillWashes washes = shanshui::stillWashes(kCanvas, 1);
+  ShanshuiPainter adopting;
+  adopting.setBuildsPictures(false);
+  adopting.adopt(kCanvas, 1, false, shanshui::stillPicture(kCanvas, 1, 0, washes));
+  adopting.adopt(kCanvas, 1, true, shanshui::stillPicture(kCanvas, 1, 1, washes));
+  frame(adopting, 1, 0.5);
+  frame(adopting, 0, 0.5);
+  EXPECT_TRUE(adopting.hasPicture(kCanvas, 1, false));
+  EXPECT_TRUE(adopting.hasPicture(kCanvas, 1, true));
 }
 
 TEST(ShanshuiPainter, ANewSizeRebuildsThePictures) {
