@@ -7,6 +7,7 @@
 #include "native/platform/service_manager.h"
 #include "native/runner/display_check.h"
 #include "native/runner/font_warm_up.h"
+#include "native/runner/large_blocks.h"
 #include "native/runner/main_window.h"
 #include "native/runner/qt_desktop_shell.h"
 #include "native/runner/runner_names.h"
@@ -18,6 +19,7 @@ namespace ferrowyn {
 int RunMainWindowLoop(int& argc, char** argv, const std::vector<std::string>& arguments,
                       const VpnRuntimeSettings& engine_settings) {
   MarkAbsentSessionBus();
+  GiveLargeBlocksBackWhenFreed();
   FontWarmUp fonts;
   // Without a display QApplication would end the process at once; this is a failed start.
   DisplayCheck display(argc, argv);
