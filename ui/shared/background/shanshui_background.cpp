@@ -94,7 +94,8 @@ void ShanshuiBackground::_onBuilt() {
 void ShanshuiBackground::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   _shown = true;
-  if (_builder) _requestPictures();
+  // Pictures let go at a hide are built again; a build ahead for the coming size is left alone.
+  if (_builder && _builder->size().isEmpty()) _requestPictures();
   _syncMotion();
 }
 
