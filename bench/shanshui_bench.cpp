@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         }));
   print("reveal frame, whole canvas (0 < c < 1)", measure(600, [&](int i) {
           QPainter canvas(&target);
-          const double t = (i % 94) / 94.0;
+          // Strictly between the ends: a settled end would let the other picture go.
+          const double t = (i % 94 + 1) / 95.0;
           painter.paint(canvas, kCanvas, 1.0, 1 - (1 - t) * (1 - t) * (1 - t), i * kFrameStep);
         }));
   print("alive frame, whole canvas (c = 1)", measure(1500, [&](int i) {
