@@ -346,7 +346,10 @@ void ConnectOrb::_repaintIfChanged() {
   }
   // Only what moved: at rest that is the water band, now and then the breathing ring and glow.
   // One rectangle, so that what lies beneath and the frame are laid in single blits.
-  const QRegion changed = _painter().changedArea(*_painted, QSizeF(square.size()));
+  const ConnectOrbPainter next = _painter();
+  const QRegion changed = next.changedArea(*_painted, QSizeF(square.size()));
+  // The paint that follows draws this frame: it need not work out the area again.
+  _nextArea = {next, square.size(), changed};
   if (!changed.isEmpty()) update(changed.boundingRect().translated(square.topLeft()));
 }
 
@@ -357,9 +360,12 @@ QRegion ConnectOrb::_drawFrame(const ConnectOrbPainter& orb, QSize canvas) {
     _frame = QImage(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
     _frame.setDevicePixelRatio(ratio);
   } else if (_painted) {
-    area = orb.changedArea(*_painted, QSizeF(canvas));
+    const bool known =
+        _nextArea && _nextArea->canvas == canvas && !orb.shouldRepaint(_nextArea->painter);
+    area = known ? _nextArea->area : orb.changedArea(*_painted, QSizeF(canvas));
   }
   _painted = orb;
+  _nextArea.reset();
   if (area.isEmpty()) return area;
   drawOnRasterPool([&] {
     QPainter painter(&_frame);
@@ -394,18 +400,31 @@ void ConnectOrb::paintEvent(QPaintEvent* event) {
   painter.translate(square.topLeft());
 
   // The headline along the bottom edge; assistive technology reads it as the button's value.
-  QFont font = this->font();
-  font.setPixelSize(static_cast<int>(std::lround(std::clamp(square.width() * 0.055, 12.0, 16.0))));
-  font.setWeight(QFont::Medium);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-  painter.setFont(font);
-  painter.setPen(_tint.darker(150));
+  const HeadlineFont& headlineFont = _headlineFont(square.width());
   const QRect line(8, 0, square.width() - 16, square.height() - 4);
-  const int lineHeight = painter.fontMetrics().height();
-  const QRect textArea(0, line.bottom() - lineHeight - 2, square.width(), lineHeight + 8);
+  const QRect textArea(0, line.bottom() - headlineFont.lineHeight - 2, square.width(),
+                       headlineFont.lineHeight + 8);
   if (!event->region().intersects(textArea.translated(square.topLeft()))) return;
+  painter.setFont(headlineFont.font);
+  painter.setPen(_tint.darker(150));
   painter.drawText(line, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
                    painter.fontMetrics().elidedText(headline(), Qt::ElideRight, line.width()));
+}
+
+const ConnectOrb::HeadlineFont& ConnectOrb::_headlineFont(int side) {
+  if (_headline.side != side) {
+    QFont font = this->font();
+    font.setPixelSize(static_cast<int>(std::lround(std::clamp(side * 0.055, 12.0, 16.0))));
+    font.setWeight(QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    _headline = {side, font, QFontMetrics(font, this).height()};
+  }
+  return _headline;
+}
+
+void ConnectOrb::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) _headline.side = -1;
+  QWidget::changeEvent(event);
 }
 
 void ConnectOrb::mousePressEvent(QMouseEvent* event) {

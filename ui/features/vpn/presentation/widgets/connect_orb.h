@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPointF>
 #include <QWidget>
 #include <chrono>
@@ -72,8 +73,22 @@ class ConnectOrb : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The headline's font at a drawing size, and the height of its line.
+  struct HeadlineFont {
+    int side = -1;
+    QFont font;
+    int lineHeight = 0;
+  };
+  // The area a frame changed in, worked out when it was asked for.
+  struct NextArea {
+    ConnectOrbPainter painter;
+    QSize canvas;
+    QRegion area;
+  };
+
   void _syncClock();
   void _tick(std::chrono::nanoseconds now);
   void _disturb(QPointF position, bool pressed = false);
@@ -84,6 +99,7 @@ class ConnectOrb : public QWidget {
   // Brings the kept frame up to this one, drawing anew only what changed: gives that area.
   QRegion _drawFrame(const ConnectOrbPainter& orb, QSize canvas);
   ConnectOrbPainter _painter() const;
+  const HeadlineFont& _headlineFont(int side);
 
   Ticker& _ticker;
   Ticker::Subscription _clock;
@@ -114,10 +130,12 @@ class ConnectOrb : public QWidget {
   BoatWaterModel _model;
   std::shared_ptr<const BoatWaterSnapshot> _snapshot;
   std::optional<ConnectOrbPainter> _painted;
+  std::optional<NextArea> _nextArea;
   ConnectOrbLayers _layers;
   // The last frame drawn, at the drawing's size.
   QImage _frame;
   QString _announcedHeadline;
+  HeadlineFont _headline;
 };
 
 }  // namespace ferrowyn::ui
