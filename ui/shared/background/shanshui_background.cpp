@@ -28,7 +28,7 @@ ShanshuiBackground::ShanshuiBackground(Ticker& ticker, bool active, QWidget* par
   connect(&_reveal, &AnimationController::runEnded, this, &ShanshuiBackground::_onRevealEnded);
   connect(&_ticker, &Ticker::gatesChanged, this, &ShanshuiBackground::_syncMotion);
   _appear.setValue(1.0);
-  connect(&_appear, &AnimationController::valueChanged, this, [this] { update(); });
+  connect(&_appear, &AnimationController::valueChanged, this, [this] { _repaint(rect()); });
   _syncMotion();
 }
 
@@ -57,6 +57,7 @@ bool ShanshuiBackground::isLandscapeShown() const {
 
 void ShanshuiBackground::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  emit pictureChanged(rect());
   if (_builder) _requestPictures();
 }
 
@@ -88,11 +89,12 @@ void ShanshuiBackground::_onBuilt() {
     _appear.setValue(0.0);
     _appear.forward();
   }
-  update();
+  _repaint(rect());
 }
 
 void ShanshuiBackground::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  emit pictureChanged(rect());
   _shown = true;
   // Pictures let go at a hide are built again; a build ahead for the coming size is left alone.
   if (_builder && _builder->size().isEmpty()) _requestPictures();
@@ -101,6 +103,7 @@ void ShanshuiBackground::showEvent(QShowEvent* event) {
 
 void ShanshuiBackground::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  emit pictureChanged(rect());
   _shown = false;
   // Hidden itself or with its page, not with its window: its pictures are megabytes that
   // nobody sees. Built ahead, they are built again when it shows and come up over the paper.
@@ -147,12 +150,17 @@ void ShanshuiBackground::_onValues() {
   if (c != _shownClarity) {
     _shownClarity = c;
     _shownPhase = p;
-    update();
+    _repaint(rect());
   } else if (p != _shownPhase) {
     _shownPhase = p;
     // The pale picture does not move; a clear one moves only around its birds and water.
-    if (_shownClarity > 0) update(ShanshuiPainter::movingArea(size()));
+    if (_shownClarity > 0) _repaint(ShanshuiPainter::movingArea(size()));
   }
+}
+
+void ShanshuiBackground::_repaint(const QRegion& area) {
+  emit pictureChanged(area);
+  update(area);
 }
 
 void ShanshuiBackground::paintEvent(QPaintEvent* event) {
@@ -160,7 +168,7 @@ void ShanshuiBackground::paintEvent(QPaintEvent* event) {
   const qreal dpr = devicePixelRatioF();
   if (_builder) {
     // Pictures that arrived before the view had its size are taken up now.
-    _takeBuiltPictures();
+    if (_takeBuiltPictures()) emit pictureChanged(rect());
     _paperShown = !_painter.hasPicture(size(), dpr, false);
     if (_paperShown) _appear.setValue(1.0);  // a fade cut short by a new size ends
   }

@@ -51,6 +51,11 @@ class ShanshuiBackground : public QWidget {
   bool isMoving() const { return _reveal.isAnimating() || _life.isAnimating(); }
   bool isLifeRunning() const { return _life.isAnimating(); }
 
+ signals:
+  // What it shows changed in `area` (its own coordinates), before that is repainted. A view
+  // over it that lays the part it covers itself looks at it again.
+  void pictureChanged(const QRegion& area);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -64,6 +69,7 @@ class ShanshuiBackground : public QWidget {
   void _syncMotion();
   void _onRevealEnded();
   void _onValues();
+  void _repaint(const QRegion& area);
 
   Ticker& _ticker;
   bool _active;

@@ -54,6 +54,12 @@ HomeScreen::HomeScreen(CountriesRepository& countries, Ticker& ticker, Clock& cl
   column->addLayout(hintRow);
 
   _orb = new ConnectOrb(ticker, _inputs.tunnelState);
+  // Once the orb has seen the landscape beneath it, it lays that part itself and the window no
+  // longer paints it for the orb's frames: it looks again whenever the landscape changes there.
+  connect(_background, &ShanshuiBackground::pictureChanged, _orb, [this](const QRegion& area) {
+    const QRect beneathOrb(_orb->mapTo(this, QPoint(0, 0)), _orb->size());
+    if (area.translated(_background->pos()).intersects(beneathOrb)) _orb->lookBeneathAgain();
+  });
   column->addStretch(1);
   column->addWidget(_orb, 0, Qt::AlignCenter);
   column->addStretch(1);

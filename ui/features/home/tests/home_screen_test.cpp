@@ -208,26 +208,44 @@ TEST_F(HomeScreenTest, PullingDownLoadsAgain) {
 }
 
 // While idle the orb breathes; the landscape behind it repaints only under the orb.
-TEST_F(HomeScreenTest, AnIdleOrbRedrawsOnlyItsOwnArea) {
+TEST_F(HomeScreenTest, AnIdleOrbRedrawsOnlyItselfOverTheStillLandscape) {
   auto page = makePage();
   page->show();
   ASSERT_TRUE(pumpUntil([&] { return loaded(*page); }));
   rig.frames->runFor(200ms);
   testing::drainEvents();
   PaintRecorder background(page->background());
+  PaintRecorder orb(page->orb());
   for (int i = 0; i < 10; ++i) {
     rig.frames->advance(40ms);
     testing::drainEvents();
   }
-  ASSERT_GT(background.paints, 0);  // the orb did update over it
-  const QRect orbArea(page->orb()->mapTo(page.get(), page->orb()->drawingRect().topLeft()),
-                      page->orb()->drawingRect().size());
-  EXPECT_TRUE((background.painted - QRegion(orbArea)).isEmpty())
-      << "painted " << background.painted.boundingRect().x() << ","
-      << background.painted.boundingRect().y() << " "
-      << background.painted.boundingRect().width() << "x"
-      << background.painted.boundingRect().height();
+  ASSERT_GT(orb.paints, 0);
+  EXPECT_TRUE(page->orb()->laysWhatLiesBeneath());
+  EXPECT_EQ(background.paints, 0) << "painted " << background.painted.boundingRect().x() << ","
+                                  << background.painted.boundingRect().y() << " "
+                                  << background.painted.boundingRect().width() << "x"
+                                  << background.painted.boundingRect().height();
   EXPECT_FALSE(page->background()->isMoving());
+}
+
+TEST_F(HomeScreenTest, TheLandscapeChangingBeneathTheOrbIsPaintedBeneathItAgain) {
+  auto page = makePage();
+  page->show();
+  ASSERT_TRUE(pumpUntil([&] { return loaded(*page); }));
+  rig.frames->runFor(200ms);
+  testing::drainEvents();
+  ASSERT_TRUE(page->orb()->laysWhatLiesBeneath());
+  const QRect orbArea(page->orb()->mapTo(page.get(), QPoint(0, 0)), page->orb()->size());
+  // Connected, the landscape clears over the whole page, beneath the orb too.
+  HomeScreenInputs connected;
+  connected.tunnelState = TunnelState::connected;
+  page->setInputs(connected);
+  PaintRecorder background(page->background());
+  rig.frames->advance(40ms);
+  EXPECT_FALSE(page->orb()->laysWhatLiesBeneath());
+  testing::drainEvents();
+  EXPECT_TRUE(background.painted.contains(orbArea));
 }
 
 }  // namespace

@@ -395,16 +395,64 @@ void ConnectOrb::paintEvent(QPaintEvent* event) {
   // A paint for another reason (an exposure) leaves parts showing an older frame: they follow.
   const QRegion behind = drawn.translated(square.topLeft()) - event->region();
   if (!behind.isEmpty()) update(behind.boundingRect());
-  QPainter painter(this);
-  painter.drawImage(square.topLeft(), _frame);
-  painter.translate(square.topLeft());
+  QPoint origin;
+  QImage* window = _windowPicture(&origin);
+  const QRegion painted = event->region() & square;
+  // While the orb knows what lies beneath it, it is opaque and lays that itself.
+  const bool translucent = !testAttribute(Qt::WA_OpaquePaintEvent);
+  if (window) {
+    const auto seen = _beneath.look(*window, origin, size(), painted, translucent);
+    if (seen == WhatLiesBeneath::Look::lost) _forgetBeneath();
+  }
+  {
+    QPainter painter(this);
+    if (window && testAttribute(Qt::WA_OpaquePaintEvent)) {
+      // Nothing beneath was painted for this frame.
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.drawImage(QPoint(0, 0), _beneath.picture());
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter.drawImage(square.topLeft(), _frame);
+    _paintHeadline(painter, square, event->region());
+  }
+  if (!window) return;
+  _beneath.remember(*window, origin, painted);
+  if (!testAttribute(Qt::WA_OpaquePaintEvent) && _beneath.knowsAll(size())) {
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+  }
+}
 
+// The window's picture when this paint goes straight onto it, with where the orb lies in it.
+// Only a square orb on an opaque window can stand in for what lies beneath it.
+QImage* ConnectOrb::_windowPicture(QPoint* origin) const {
+  if (drawingRect() != rect() || window()->testAttribute(Qt::WA_TranslucentBackground)) {
+    return nullptr;
+  }
+  QPoint offset;
+  auto* picture = dynamic_cast<QImage*>(redirected(&offset));
+  if (!picture || picture->depth() != 32) return nullptr;
+  *origin = -offset;
+  return picture;
+}
+
+void ConnectOrb::lookBeneathAgain() { _forgetBeneath(); }
+
+void ConnectOrb::_forgetBeneath() {
+  _beneath.forget();
+  if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+  }
+}
+
+void ConnectOrb::_paintHeadline(QPainter& painter, const QRect& square, const QRegion& region) {
+  painter.translate(square.topLeft());
   // The headline along the bottom edge; assistive technology reads it as the button's value.
   const HeadlineFont& headlineFont = _headlineFont(square.width());
   const QRect line(8, 0, square.width() - 16, square.height() - 4);
   const QRect textArea(0, line.bottom() - headlineFont.lineHeight - 2, square.width(),
                        headlineFont.lineHeight + 8);
-  if (!event->region().intersects(textArea.translated(square.topLeft()))) return;
+  if (!region.intersects(textArea.translated(square.topLeft()))) return;
   painter.setFont(headlineFont.font);
   painter.setPen(_tint.darker(150));
   painter.drawText(line, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
@@ -420,6 +468,11 @@ const ConnectOrb::HeadlineFont& ConnectOrb::_headlineFont(int side) {
     _headline = {side, font, QFontMetrics(font, this).height()};
   }
   return _headline;
+}
+
+void ConnectOrb::resizeEvent(QResizeEvent* event) {
+  _forgetBeneath();
+  QWidget::resizeEvent(event);
 }
 
 void ConnectOrb::changeEvent(QEvent* event) {
@@ -448,12 +501,14 @@ void ConnectOrb::mouseReleaseEvent(QMouseEvent* event) {
 // on the screen, so it takes no frames until it is shown again.
 void ConnectOrb::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  _forgetBeneath();
   _shown = true;
   _syncClock();
 }
 
 void ConnectOrb::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  _forgetBeneath();
   _shown = false;
   _syncClock();
 }

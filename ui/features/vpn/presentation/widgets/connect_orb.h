@@ -13,6 +13,7 @@
 #include "ui/features/vpn/domain/tunnel_state.h"
 #include "ui/features/vpn/presentation/widgets/boat_water_model.h"
 #include "ui/features/vpn/presentation/widgets/connect_orb_painter.h"
+#include "ui/features/vpn/presentation/widgets/what_lies_beneath.h"
 
 namespace ferrowyn::ui {
 
@@ -58,6 +59,12 @@ class ConnectOrb : public QWidget {
   // The tap as every input delivers it: calls the action while taps are enabled.
   void activate();
 
+  // Once it has seen what lies beneath it on an opaque window, the orb lays that itself and is
+  // opaque: the window stops painting beneath it for its frames. Whoever paints beneath must
+  // say when that changes, before the repaint; moves, resizes and exposures it sees itself.
+  void lookBeneathAgain();
+  bool laysWhatLiesBeneath() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
+
   QSize sizeHint() const override { return {kSize, kSize}; }
   QSize minimumSizeHint() const override { return {120, 120}; }
 
@@ -74,6 +81,7 @@ class ConnectOrb : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The headline's font at a drawing size, and the height of its line.
@@ -100,6 +108,9 @@ class ConnectOrb : public QWidget {
   QRegion _drawFrame(const ConnectOrbPainter& orb, QSize canvas);
   ConnectOrbPainter _painter() const;
   const HeadlineFont& _headlineFont(int side);
+  void _paintHeadline(QPainter& painter, const QRect& square, const QRegion& region);
+  QImage* _windowPicture(QPoint* origin) const;
+  void _forgetBeneath();
 
   Ticker& _ticker;
   Ticker::Subscription _clock;
@@ -136,6 +147,7 @@ class ConnectOrb : public QWidget {
   QImage _frame;
   QString _announcedHeadline;
   HeadlineFont _headline;
+  WhatLiesBeneath _beneath;
 };
 
 }  // namespace ferrowyn::ui

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -277,6 +278,95 @@ TEST_F(ConnectOrbTest, ClockStopsWhileTheWindowIsHiddenOrMinimised) {
     EXPECT_TRUE(orb->isClockRunning()) << way.what;
     EXPECT_TRUE(rig.ticker.isRunning()) << way.what;
   }
+}
+
+// A still picture beneath the orb, as the home page's landscape lies beneath it: one colour above,
+// another below, counting its paints.
+class PictureBeneath : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void setColours(QColor top, QColor bottom) {
+    _top = top;
+    _bottom = bottom;
+    update();
+  }
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), height() / 2), _top);
+    painter.fillRect(QRect(0, height() / 2, width(), height() - height() / 2), _bottom);
+  }
+
+ private:
+  QColor _top = QColor(0xD8, 0xE4, 0xDC);
+  QColor _bottom = QColor(0x9A, 0xB4, 0xA8);
+};
+
+TEST_F(ConnectOrbTest, OverAStillPictureItsFramesLeaveWhatLiesBeneathUnpaintedYetShowIt) {
+  QWidget window;
+  window.resize(300, 300);
+  auto* beneath = new PictureBeneath(&window);
+  beneath->setGeometry(window.rect());
+  auto* page = new QWidget(&window);  // transparent, as the home page's content over its landscape
+  page->setGeometry(window.rect());
+  auto* orb = new ConnectOrb(rig.ticker, TunnelState::idle, page);
+  orb->setGeometry(30, 20, 240, 240);
+  window.show();
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      frame(40ms);
+      QCoreApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+  };
+  // What the window shows of the orb against the orb's own frame laid over what lies beneath.
+  const auto expectShown = [&](const char* when) {
+    auto* shown = dynamic_cast<QImage*>(window.backingStore()->paintDevice());
+    ASSERT_NE(shown, nullptr);
+    const QRect there(orb->mapTo(&window, QPoint(0, 0)), orb->size());
+    const QImage onWindow = shown->copy(there).convertToFormat(QImage::Format_RGB32);
+    QImage expected = beneath->grab(there).toImage().convertToFormat(QImage::Format_RGB32);
+    const ConnectOrbPainter present(orb->tint(), orb->elapsed(), orb->progress(), 0, false, false,
+                                    orb->water().snapshot());
+    QImage alone(240, 240, QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::transparent);
+    ConnectOrbLayers layers;
+    {
+      QPainter painter(&alone);
+      present.paint(painter, QSizeF(240, 240), &layers);
+    }
+    QPainter(&expected).drawImage(0, 0, alone);
+    const QRect picture(0, 0, 240, 200);  // above the headline
+    EXPECT_LE(orb_test::largestDifference(onWindow.copy(picture), expected.copy(picture)), 1)
+        << when << " " << orb_test::whereDifferent(onWindow.copy(picture), expected.copy(picture));
+  };
+  frames(6);
+  expectShown("after its first frames");
+  ASSERT_TRUE(orb->laysWhatLiesBeneath());
+  const int paintsBefore = beneath->paints;
+  frames(20);
+  EXPECT_EQ(beneath->paints, paintsBefore) << "the still picture was painted for the orb's frames";
+  expectShown("while the picture beneath stands still");
+
+  // What lies beneath changes, and its painter says so: the orb shows the new picture.
+  beneath->setColours(QColor(0xF0, 0xE6, 0xD2), QColor(0x6E, 0x8C, 0x9A));
+  orb->lookBeneathAgain();
+  frames(1);
+  expectShown("right after the picture beneath changed");
+  frames(10);
+  expectShown("frames after the picture beneath changed");
+  EXPECT_TRUE(orb->laysWhatLiesBeneath());
+
+  // Moved within its window (its parent moves, not the orb in it), and exposed: it looks again.
+  page->move(0, 10);
+  frames(3);
+  expectShown("after it moved in its window");
+  window.repaint();
+  frames(2);
+  expectShown("after the whole window was painted again");
 }
 
 TEST_F(ConnectOrbTest, WithAnimationsDisabledThePictureJumpsToItsEnd) {
