@@ -109,6 +109,57 @@ QRectF square(double radius) {
           2 * radius};
 }
 
+// Whether every point of a rectangle in design units lies inside the face, or none does.
+bool faceContains(const QRectF& box) {
+  const auto inside = [](QPointF p) {
+    const QPointF d = p - QPointF(ConnectOrbPainter::kCentreX, ConnectOrbPainter::kCentreY);
+    return d.x() * d.x() + d.y() * d.y() <
+           ConnectOrbPainter::kFaceRadius * ConnectOrbPainter::kFaceRadius;
+  };
+  return inside(box.topLeft()) && inside(box.topRight()) && inside(box.bottomLeft()) &&
+         inside(box.bottomRight());
+}
+
+bool faceMisses(const QRectF& box) {
+  const QPointF nearest(std::clamp(ConnectOrbPainter::kCentreX, box.left(), box.right()),
+                        std::clamp(ConnectOrbPainter::kCentreY, box.top(), box.bottom()));
+  const QPointF d = nearest - QPointF(ConnectOrbPainter::kCentreX, ConnectOrbPainter::kCentreY);
+  return d.x() * d.x() + d.y() * d.y() >=
+         ConnectOrbPainter::kFaceRadius * ConnectOrbPainter::kFaceRadius;
+}
+
+QPainterPath faceClip() {
+  QPainterPath clip;
+  clip.addEllipse(square(ConnectOrbPainter::kFaceRadius));
+  return clip;
+}
+
+// The face below its centre, where all of the water but the boat lies: the same curves of the
+// rim, so the same edge, closed across the centre. Clipping to it costs half the whole face.
+const QPainterPath& lowerFaceClip() {
+  static const QPainterPath lower = [] {
+    const QPainterPath whole = faceClip();
+    QPainterPath half;
+    QPointF from = whole.elementAt(0);
+    for (int i = 1; i + 2 < whole.elementCount(); ++i) {
+      if (!whole.elementAt(i).isCurveTo()) continue;
+      const QPointF c1 = whole.elementAt(i);
+      const QPointF c2 = whole.elementAt(i + 1);
+      const QPointF to = whole.elementAt(i + 2);
+      if (from.y() >= ConnectOrbPainter::kCentreY - 1e-9 &&
+          to.y() >= ConnectOrbPainter::kCentreY - 1e-9) {
+        if (half.isEmpty()) half.moveTo(from);
+        half.cubicTo(c1, c2, to);
+      }
+      from = to;
+      i += 2;
+    }
+    half.closeSubpath();
+    return half;
+  }();
+  return lower;
+}
+
 // Qt measures arcs counter-clockwise in 1/16 degree; these angles are clockwise radians.
 void strokeArc(QPainter& painter, double radius, double start, double sweep) {
   painter.drawArc(square(radius), static_cast<int>(std::lround(-start * 180 / kPi * 16)),
@@ -230,7 +281,7 @@ void ConnectOrbPainter::paint(QPainter& painter, QSizeF size, ConnectOrbLayers* 
     painter.drawImage(QPointF(0, 0), layers->face(canvas, ratio, _tint));
     painter.scale(size.width() / kDesignSize, size.height() / kDesignSize);
     _paintBusyArc(painter);
-    _paintClippedWater(painter);
+    _paintClippedWater(painter, layers);
     painter.restore();
     return;
   }
@@ -245,18 +296,70 @@ void ConnectOrbPainter::paint(QPainter& painter, QSizeF size, ConnectOrbLayers* 
   _paintRings(painter, breathing);
   paintFace(painter, _tint);
   _paintBusyArc(painter);
-  _paintClippedWater(painter);
+  _paintClippedWater(painter, nullptr);
   paintHighlight(painter);
   painter.restore();
 }
 
-void ConnectOrbPainter::_paintClippedWater(QPainter& painter) const {
+void ConnectOrbPainter::_paintClippedWater(QPainter& painter, ConnectOrbLayers* layers) const {
   painter.save();
-  QPainterPath faceClip;
-  faceClip.addEllipse(square(kFaceRadius));
-  painter.setClipPath(faceClip, Qt::IntersectClip);
-  _paintWater(painter);
+  // With layers the boat, which reaches above the centre, comes from its layer.
+  painter.setClipPath(layers ? lowerFaceClip() : faceClip(), Qt::IntersectClip);
+  _paintBackWater(painter);
+  if (!layers) {
+    _paintFront(painter);
+    for (int k = 0; k < 4; ++k) _paintWake(painter, k);
+    painter.restore();
+    return;
+  }
   painter.restore();
+
+  // The front water with the boat stands still while the water does: it comes from its layer,
+  // cut to the face already, and is laid at whole pixels.
+  const QTransform world = painter.worldTransform();
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize canvas(static_cast<int>(std::lround(world.m11() * kDesignSize)),
+                     static_cast<int>(std::lround(world.m22() * kDesignSize)));
+  // Where the water, the boat and its wake can reach; the whole canvas where the pixel ratio
+  // would not lay it at whole pixels.
+  QRect area(QPoint(0, 0), canvas);
+  if (ratio == std::round(ratio)) {
+    area &= QTransform::fromScale(canvas.width() / kDesignSize, canvas.height() / kDesignSize)
+                .mapRect(_waterBand())
+                .toAlignedRect()
+                .adjusted(-1, -1, 1, 1);
+  }
+  const QImage& front = layers->front(_stillWater(canvas, ratio), area, [&](QPainter& layer) {
+    layer.setClipPath(faceClip(), Qt::IntersectClip);
+    _paintFront(layer);
+  });
+  painter.save();
+  painter.setWorldTransform(QTransform::fromTranslate(world.dx(), world.dy()));
+  painter.drawImage(layers->frontOrigin(), front);
+  painter.restore();
+
+  // The wake over it. Its strokes lie apart, so their order does not matter: those wholly
+  // inside the face are drawn as they are, those that reach its rim together under its clip,
+  // those wholly outside not at all. Room is left for a stroke's antialiased edge.
+  const double room = 3 / std::min(world.m11(), world.m22());
+  std::array<bool, 4> atRim{};
+  bool anyAtRim = false;
+  for (int k = 0; k < 4; ++k) {
+    const QRectF reach = _wakeReach(k).adjusted(-room, -room, room, room);
+    if (faceContains(reach)) {
+      _paintWake(painter, k);
+    } else if (!faceMisses(reach)) {
+      atRim[k] = anyAtRim = true;
+    }
+  }
+  if (anyAtRim) {
+    painter.save();
+    painter.setClipPath(lowerFaceClip(), Qt::IntersectClip);
+    for (int k = 0; k < 4; ++k) {
+      if (atRim[k]) _paintWake(painter, k);
+    }
+    painter.restore();
+  }
 }
 
 QRegion ConnectOrbPainter::changedArea(const ConnectOrbPainter& previous, QSizeF size) const {
@@ -308,27 +411,63 @@ QRegion ConnectOrbPainter::changedArea(const ConnectOrbPainter& previous, QSizeF
   return area.intersected(whole);
 }
 
-void ConnectOrbPainter::_paintWater(QPainter& painter) const {
+ConnectOrbLayers::StillWater ConnectOrbPainter::_stillWater(QSize canvas, qreal ratio) const {
+  static const BoatWaterSnapshot::Row kFlat{};
+  const BoatWaterSnapshot::Row& heights = _water ? _water->heights() : kFlat;
+  // Finer than this the water's edges move by less than a hundredth of a pixel.
+  const auto level = [](double units) { return std::lround(units * 512); };
+  ConnectOrbLayers::StillWater still{canvas, ratio, _tint.rgba(), _progress, {}, 0, 0};
+  for (int i = 0; i < kSamples; ++i) still.heights[i] = level(heights[i]);
+  still.boatOffset = level(_water ? _water->boatOffset() : 0);
+  still.boatTilt = level(_water ? _water->boatTilt() : 0);
+  return still;
+}
+
+void ConnectOrbPainter::_paintBackWater(QPainter& painter) const {
+  static const BoatWaterSnapshot::Row kFlat{};
+  const BoatWaterSnapshot::Row& heights = _water ? _water->heights() : kFlat;
+  const double t = _elapsed;
+  // A softer swell behind with its own shimmer.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(faded(mix(kWaterWash, _tint, 0.35), 0.34));
+  painter.drawPath(closedToBottom(surface(heights, waterLine(_progress) - 4, 0.5, [t](int i) {
+    return 0.7 * std::sin(0.14 * i + 0.9 * t);
+  })));
+}
+
+QPainterPath ConnectOrbPainter::_wake(int k) const {
+  const double t = _elapsed;
+  const QPointF start(123 + 4 * k + 2 * std::sin(0.8 * t + k), waterLine(_progress) + 8 + 7 * k);
+  QPainterPath wake(start);
+  wake.quadTo(start + QPointF(18 - 3 * k, std::sin(t + k)), start + QPointF(34 - 7 * k, 0));
+  return wake;
+}
+
+QRectF ConnectOrbPainter::_wakeReach(int k) const { return _wake(k).controlPointRect(); }
+
+// One of the four short strokes of the wake trailing behind the boat.
+void ConnectOrbPainter::_paintWake(QPainter& painter, int k) const {
+  painter.setPen(strokePen(painter, faded(Qt::white, 0.42 - 0.07 * k), 1, Qt::RoundCap));
+  painter.drawPath(_wake(k));
+}
+
+// What lies over the back water and under the wake: the front water, the boat with its
+// reflection, and the foam.
+void ConnectOrbPainter::_paintFront(QPainter& painter) const {
   static const BoatWaterSnapshot::Row kFlat{};
   const BoatWaterSnapshot::Row& heights = _water ? _water->heights() : kFlat;
   const double boatOffset = _water ? _water->boatOffset() : 0;
   const double boatTilt = _water ? _water->boatTilt() : 0;
-  const double t = _elapsed;
   const double w = waterLine(_progress);
   const QColor wash = mix(kWaterWash, _tint, 0.35);
   const QColor deep = mix(kWaterDeep, _tint, 0.3);
-
-  // Back water, a softer swell behind with its own shimmer.
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(faded(wash, 0.34));
-  painter.drawPath(closedToBottom(
-      surface(heights, w - 4, 0.5, [t](int i) { return 0.7 * std::sin(0.14 * i + 0.9 * t); })));
 
   // Front water.
   const QPainterPath front = surface(heights, w, 1, [](int) { return 0.0; });
   QLinearGradient body(QPointF(kWaterLeft, w), QPointF(kWaterLeft + kWaterWidth, kWaterBottom));
   body.setColorAt(0, faded(wash, 0.9));
   body.setColorAt(1, faded(deep, 0.92));
+  painter.setPen(Qt::NoPen);
   painter.setBrush(body);
   painter.drawPath(closedToBottom(front));
   painter.setBrush(Qt::NoBrush);
@@ -350,16 +489,9 @@ void ConnectOrbPainter::_paintWater(QPainter& painter) const {
   _paintBoat(painter, 1);
   painter.restore();
 
-  // Foam along the surface, and the wake trailing behind the boat.
+  // Foam along the surface.
   painter.setPen(strokePen(painter, faded(Qt::white, 0.6), 1));
   painter.drawPath(surface(heights, w + 2, 0.72, [](int) { return 0.0; }));
-  for (int k = 0; k < 4; ++k) {
-    const QPointF start(123 + 4 * k + 2 * std::sin(0.8 * t + k), w + 8 + 7 * k);
-    QPainterPath wake(start);
-    wake.quadTo(start + QPointF(18 - 3 * k, std::sin(t + k)), start + QPointF(34 - 7 * k, 0));
-    painter.setPen(strokePen(painter, faded(Qt::white, 0.42 - 0.07 * k), 1, Qt::RoundCap));
-    painter.drawPath(wake);
-  }
 }
 
 // The ink boat in its own coordinates: waterline at y = 0, y growing downwards.
@@ -411,6 +543,24 @@ const QImage& ConnectOrbLayers::glow(QSize canvas, qreal ratio, QColor tint, int
              canvas, ratio, tint.rgba(), breathLevel};
   }
   return _glow.image;
+}
+
+const QImage& ConnectOrbLayers::front(const StillWater& still, QRect area,
+                                      const std::function<void(QPainter&)>& draw) {
+  if (_front.isNull() || !(still == _frontStill)) {
+    _front = QImage(area.size() * still.ratio, QImage::Format_ARGB32_Premultiplied);
+    _front.setDevicePixelRatio(still.ratio);
+    _front.fill(Qt::transparent);
+    QPainter painter(&_front);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-area.topLeft());
+    painter.scale(still.canvas.width() / ConnectOrbPainter::kDesignSize,
+                  still.canvas.height() / ConnectOrbPainter::kDesignSize);
+    draw(painter);
+    _frontOrigin = area.topLeft();
+    _frontStill = still;
+  }
+  return _front;
 }
 
 const QImage& ConnectOrbLayers::face(QSize canvas, qreal ratio, QColor tint) {

@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QRegion>
 #include <QSizeF>
+#include <array>
+#include <functional>
 #include <memory>
 
 #include "ui/features/vpn/presentation/widgets/boat_water_model.h"
@@ -13,12 +16,30 @@ class QPainter;
 namespace ferrowyn::ui {
 
 // What a frame of the orb can take from earlier frames: the paper face with its outline and
-// highlight, and the glow at one of a few breathing levels, as pictures of the whole canvas.
+// highlight, and the glow at one of a few breathing levels, as pictures of the whole canvas; and
+// while the water lies still, the water in front with the boat, cut to the face.
 // Owned by the view that paints the frames.
 class ConnectOrbLayers {
  public:
   const QImage& glow(QSize canvas, qreal devicePixelRatio, QColor tint, int breathLevel);
   const QImage& face(QSize canvas, qreal devicePixelRatio, QColor tint);
+
+  // How the water stands, finely enough that the same means the same picture of it.
+  struct StillWater {
+    QSize canvas;
+    qreal ratio = 0;
+    QRgb tint = 0;
+    double progress = 0;
+    std::array<long, BoatWaterSnapshot::kSamples> heights{};
+    long boatOffset = 0;
+    long boatTilt = 0;
+    bool operator==(const StillWater&) const = default;
+  };
+  // The front water with the boat and the foam while the water stands as `still`: drawn by
+  // `draw` in design units for `area` of the canvas, which it covers from frontOrigin().
+  const QImage& front(const StillWater& still, QRect area,
+                      const std::function<void(QPainter&)>& draw);
+  QPoint frontOrigin() const { return _frontOrigin; }
 
  private:
   struct Layer {
@@ -30,6 +51,9 @@ class ConnectOrbLayers {
   };
   Layer _glow;
   Layer _face;
+  QImage _front;
+  QPoint _frontOrigin;
+  StillWater _frontStill;
 };
 
 // Draws one frame of the connect orb: glow, rings, the paper-white face and, clipped to it, the
@@ -76,8 +100,14 @@ class ConnectOrbPainter {
   QRectF _waterBand() const;
   void _paintRings(QPainter& painter, double breathing) const;
   void _paintBusyArc(QPainter& painter) const;
-  void _paintClippedWater(QPainter& painter) const;
-  void _paintWater(QPainter& painter) const;
+  // With layers, the still part of the water comes from them.
+  void _paintClippedWater(QPainter& painter, ConnectOrbLayers* layers) const;
+  void _paintBackWater(QPainter& painter) const;
+  void _paintFront(QPainter& painter) const;
+  QPainterPath _wake(int k) const;
+  QRectF _wakeReach(int k) const;
+  void _paintWake(QPainter& painter, int k) const;
+  ConnectOrbLayers::StillWater _stillWater(QSize canvas, qreal ratio) const;
   void _paintBoat(QPainter& painter, double opacity) const;
 
   QColor _tint;

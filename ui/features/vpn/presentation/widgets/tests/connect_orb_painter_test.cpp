@@ -189,6 +189,40 @@ TEST(ConnectOrbPainterTest, PaintingTheChangedAreaOverThePreviousFrameGivesTheFr
   }
 }
 
+// The water in front and the boat are kept while the water lies still: a frame from the kept
+// layers is the frame drawn afresh, whether the water holds still or only its swell, the boat's
+// heave or its tilt, the tint or the water line changed.
+TEST(ConnectOrbPainterTest, KeptLayersFollowEveryChangeOfTheStillWater) {
+  BoatWaterSnapshot::Row swell{};
+  for (int i = 0; i < 12; ++i) swell[i] = swell[64 - i] = 4 - i / 3.0;
+  struct Still {
+    BoatWaterSnapshot::Row heights;
+    double boatOffset;
+    double boatTilt;
+    QColor tint;
+    double progress;
+  };
+  const Still states[] = {
+      {{}, 0, 0, kIdleTint, 0},    {swell, 0, 0, kIdleTint, 0}, {swell, 3, 0, kIdleTint, 0},
+      {swell, 3, 6, kIdleTint, 0}, {swell, 3, 6, kBusyTint, 0}, {swell, 3, 6, kBusyTint, 0.4},
+      {{}, 0, 0, kIdleTint, 0},
+  };
+  ConnectOrbLayers kept;
+  double t = 0.3;
+  for (const Still& still : states) {
+    for (int frame = 0; frame < 3; ++frame, t += 0.04) {
+      const ConnectOrbPainter orb(
+          still.tint, t, still.progress, 0, false, false,
+          std::make_shared<BoatWaterSnapshot>(still.heights, still.boatOffset, still.boatTilt));
+      ConnectOrbLayers fresh;
+      const QImage fromKept = render(orb, 240, &kept);
+      const QImage drawnAfresh = render(orb, 240, &fresh);
+      ASSERT_EQ(largestDifference(fromKept, drawnAfresh), 0)
+          << "state " << (&still - states) << " frame " << frame << " "
+          << whereDifferent(fromKept, drawnAfresh);
+    }
+  }
+}
 TEST(ConnectOrbPainterTest, RepaintsOnlyWhenSomethingDiffers) {
   const auto water = calmWater();
   const ConnectOrbPainter base(kIdleTint, 1, 0.5, 0.2, false, false, water);
