@@ -35,6 +35,22 @@ void hover(QWidget* widget, QPoint position) {
   QApplication::sendEvent(widget, &move);
 }
 
+// Lays the orb's present frame, drawn afresh on its own, over a 240 x 240 picture.
+void layPresentFrame(const ConnectOrb& orb, QImage& picture) {
+  const TunnelState state = orb.tunnelState();
+  const ConnectOrbPainter present(orb.tint(), orb.elapsed(), orb.progress(), orb.pressLevel(),
+                                  isBusyTunnelState(state), state == TunnelState::connected,
+                                  orb.water().snapshot());
+  QImage alone(240, 240, QImage::Format_ARGB32_Premultiplied);
+  alone.fill(Qt::transparent);
+  ConnectOrbLayers layers;
+  {
+    QPainter painter(&alone);
+    present.paint(painter, QSizeF(240, 240), &layers);
+  }
+  QPainter(&picture).drawImage(0, 0, alone);
+}
+
 class ConnectOrbTest : public ::testing::Test {
  protected:
   std::unique_ptr<ConnectOrb> makeOrb(TunnelState state = TunnelState::idle) {
@@ -140,19 +156,9 @@ TEST_F(ConnectOrbTest, TheShownPictureIsThePresentFrameAfterEveryUpdate) {
       if (i % 7 == 3) QTest::mouseRelease(orb.get(), Qt::LeftButton, {}, at(110 + 4 * i, 190));
       frame(40ms);
       const QImage shown = orb->grab().toImage().convertToFormat(QImage::Format_RGB32);
-      const ConnectOrbPainter present(orb->tint(), orb->elapsed(), orb->progress(),
-                                      orb->pressLevel(), isBusyTunnelState(state),
-                                      state == TunnelState::connected, orb->water().snapshot());
       QImage expected(240, 240, QImage::Format_RGB32);
       expected.fill(background);
-      QImage alone(240, 240, QImage::Format_ARGB32_Premultiplied);
-      alone.fill(Qt::transparent);
-      ConnectOrbLayers layers;
-      {
-        QPainter painter(&alone);
-        present.paint(painter, QSizeF(240, 240), &layers);
-      }
-      QPainter(&expected).drawImage(0, 0, alone);
+      layPresentFrame(*orb, expected);
       // Above the headline, which the widget adds; a level of rounding where clipped.
       const QRect picture(0, 0, 240, 200);
       ASSERT_LE(orb_test::largestDifference(shown.copy(picture), expected.copy(picture)), 1)
@@ -329,16 +335,7 @@ TEST_F(ConnectOrbTest, OverAStillPictureItsFramesLeaveWhatLiesBeneathUnpaintedYe
     const QRect there(orb->mapTo(&window, QPoint(0, 0)), orb->size());
     const QImage onWindow = shown->copy(there).convertToFormat(QImage::Format_RGB32);
     QImage expected = beneath->grab(there).toImage().convertToFormat(QImage::Format_RGB32);
-    const ConnectOrbPainter present(orb->tint(), orb->elapsed(), orb->progress(), 0, false, false,
-                                    orb->water().snapshot());
-    QImage alone(240, 240, QImage::Format_ARGB32_Premultiplied);
-    alone.fill(Qt::transparent);
-    ConnectOrbLayers layers;
-    {
-      QPainter painter(&alone);
-      present.paint(painter, QSizeF(240, 240), &layers);
-    }
-    QPainter(&expected).drawImage(0, 0, alone);
+    layPresentFrame(*orb, expected);
     const QRect picture(0, 0, 240, 200);  // above the headline
     EXPECT_LE(orb_test::largestDifference(onWindow.copy(picture), expected.copy(picture)), 1)
         << when << " " << orb_test::whereDifferent(onWindow.copy(picture), expected.copy(picture));
