@@ -396,7 +396,10 @@ void ConnectOrb::paintEvent(QPaintEvent* event) {
   const QRegion behind = drawn.translated(square.topLeft()) - event->region();
   if (!behind.isEmpty()) update(behind.boundingRect());
   QPoint origin;
-  QImage* window = _windowPicture(&origin);
+  // What lies beneath is learnt once it holds still for a frame: a landscape that moves there
+  // would be learnt anew for every frame.
+  QImage* window = _beneathChanging ? nullptr : _windowPicture(&origin);
+  _beneathChanging = false;
   const QRegion painted = event->region() & square;
   // While the orb knows what lies beneath it, it is opaque and lays that itself.
   const bool translucent = !testAttribute(Qt::WA_OpaquePaintEvent);
@@ -435,7 +438,10 @@ QImage* ConnectOrb::_windowPicture(QPoint* origin) const {
   return picture;
 }
 
-void ConnectOrb::lookBeneathAgain() { _forgetBeneath(); }
+void ConnectOrb::lookBeneathAgain() {
+  _beneathChanging = true;
+  _forgetBeneath();
+}
 
 void ConnectOrb::_forgetBeneath() {
   _beneath.forget();

@@ -148,6 +148,8 @@ class ConnectOrb : public QWidget {
   QString _announcedHeadline;
   HeadlineFont _headline;
   WhatLiesBeneath _beneath;
+  // Told since the last paint that what lies beneath changed.
+  bool _beneathChanging = false;
 };
 
 }  // namespace ferrowyn::ui

@@ -302,11 +302,18 @@ void ConnectOrbPainter::paint(QPainter& painter, QSizeF size, ConnectOrbLayers* 
 }
 
 void ConnectOrbPainter::_paintClippedWater(QPainter& painter, ConnectOrbLayers* layers) const {
+  const QTransform world = painter.worldTransform();
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize canvas(static_cast<int>(std::lround(world.m11() * kDesignSize)),
+                     static_cast<int>(std::lround(world.m22() * kDesignSize)));
+  const ConnectOrbLayers::StillWater still =
+      layers ? _stillWater(canvas, ratio) : ConnectOrbLayers::StillWater{};
+  const bool fromLayer = layers && layers->frontFromLayer(_elapsed, still);
   painter.save();
-  // With layers the boat, which reaches above the centre, comes from its layer.
-  painter.setClipPath(layers ? lowerFaceClip() : faceClip(), Qt::IntersectClip);
+  // Below the centre lies all of the water but the boat, which then comes from its layer.
+  painter.setClipPath(fromLayer ? lowerFaceClip() : faceClip(), Qt::IntersectClip);
   _paintBackWater(painter);
-  if (!layers) {
+  if (!fromLayer) {
     _paintFront(painter);
     for (int k = 0; k < 4; ++k) _paintWake(painter, k);
     painter.restore();
@@ -314,14 +321,9 @@ void ConnectOrbPainter::_paintClippedWater(QPainter& painter, ConnectOrbLayers* 
   }
   painter.restore();
 
-  // The front water with the boat stands still while the water does: it comes from its layer,
-  // cut to the face already, and is laid at whole pixels.
-  const QTransform world = painter.worldTransform();
-  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QSize canvas(static_cast<int>(std::lround(world.m11() * kDesignSize)),
-                     static_cast<int>(std::lround(world.m22() * kDesignSize)));
-  // Where the water, the boat and its wake can reach; the whole canvas where the pixel ratio
-  // would not lay it at whole pixels.
+  // The front water with the boat stands still: it comes from its layer, cut to the face
+  // already, laid at whole pixels. The layer covers where the water, the boat and its wake can
+  // reach; the whole canvas where the pixel ratio would not lay that at whole pixels.
   QRect area(QPoint(0, 0), canvas);
   if (ratio == std::round(ratio)) {
     area &= QTransform::fromScale(canvas.width() / kDesignSize, canvas.height() / kDesignSize)
@@ -329,7 +331,7 @@ void ConnectOrbPainter::_paintClippedWater(QPainter& painter, ConnectOrbLayers* 
                 .toAlignedRect()
                 .adjusted(-1, -1, 1, 1);
   }
-  const QImage& front = layers->front(_stillWater(canvas, ratio), area, [&](QPainter& layer) {
+  const QImage& front = layers->front(still, area, [&](QPainter& layer) {
     layer.setClipPath(faceClip(), Qt::IntersectClip);
     _paintFront(layer);
   });
@@ -543,6 +545,15 @@ const QImage& ConnectOrbLayers::glow(QSize canvas, qreal ratio, QColor tint, int
              canvas, ratio, tint.rgba(), breathLevel};
   }
   return _glow.image;
+}
+
+bool ConnectOrbLayers::frontFromLayer(double frameTime, const StillWater& still) {
+  if (frameTime != _frameTime) {
+    _frameTime = frameTime;
+    _frontFromLayer = still == _lastStill;
+    _lastStill = still;
+  }
+  return _frontFromLayer;
 }
 
 const QImage& ConnectOrbLayers::front(const StillWater& still, QRect area,

@@ -35,6 +35,10 @@ class ConnectOrbLayers {
     long boatTilt = 0;
     bool operator==(const StillWater&) const = default;
   };
+  // Whether the frame at `frameTime` takes the front water from its layer: when the water
+  // stands as it stood the frame before. Moving water is drawn straight away instead. Decided
+  // once a frame, so that every paint of one frame draws it the same way.
+  bool frontFromLayer(double frameTime, const StillWater& still);
   // The front water with the boat and the foam while the water stands as `still`: drawn by
   // `draw` in design units for `area` of the canvas, which it covers from frontOrigin().
   const QImage& front(const StillWater& still, QRect area,
@@ -54,6 +58,9 @@ class ConnectOrbLayers {
   QImage _front;
   QPoint _frontOrigin;
   StillWater _frontStill;
+  double _frameTime = -1;
+  bool _frontFromLayer = false;
+  StillWater _lastStill;
 };
 
 // Draws one frame of the connect orb: glow, rings, the paper-white face and, clipped to it, the

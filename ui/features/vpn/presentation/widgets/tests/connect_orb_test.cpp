@@ -336,8 +336,9 @@ TEST_F(ConnectOrbTest, OverAStillPictureItsFramesLeaveWhatLiesBeneathUnpaintedYe
     const QImage onWindow = shown->copy(there).convertToFormat(QImage::Format_RGB32);
     QImage expected = beneath->grab(there).toImage().convertToFormat(QImage::Format_RGB32);
     layPresentFrame(*orb, expected);
-    const QRect picture(0, 0, 240, 200);  // above the headline
-    EXPECT_LE(orb_test::largestDifference(onWindow.copy(picture), expected.copy(picture)), 1)
+    // Above the headline; the still water is laid from its layer, to a level or two of rounding.
+    const QRect picture(0, 0, 240, 200);
+    EXPECT_LE(orb_test::largestDifference(onWindow.copy(picture), expected.copy(picture)), 2)
         << when << " " << orb_test::whereDifferent(onWindow.copy(picture), expected.copy(picture));
   };
   frames(6);
