@@ -403,10 +403,7 @@ void ConnectOrb::paintEvent(QPaintEvent* event) {
   const QRegion painted = event->region() & square;
   // While the orb knows what lies beneath it, it is opaque and lays that itself.
   const bool translucent = !testAttribute(Qt::WA_OpaquePaintEvent);
-  if (window) {
-    const auto seen = _beneath.look(*window, origin, size(), painted, translucent);
-    if (seen == WhatLiesBeneath::Look::lost) _forgetBeneath();
-  }
+  if (window && !_beneath.look(*window, origin, size(), painted, translucent)) _forgetBeneath();
   {
     QPainter painter(this);
     if (window && testAttribute(Qt::WA_OpaquePaintEvent)) {
@@ -433,7 +430,7 @@ QImage* ConnectOrb::_windowPicture(QPoint* origin) const {
   }
   QPoint offset;
   auto* picture = dynamic_cast<QImage*>(redirected(&offset));
-  if (!picture || picture->depth() != 32) return nullptr;
+  if (!picture) return nullptr;
   *origin = -offset;
   return picture;
 }

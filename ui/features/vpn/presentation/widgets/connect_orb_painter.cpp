@@ -315,7 +315,7 @@ void ConnectOrbPainter::_paintClippedWater(QPainter& painter, ConnectOrbLayers* 
   _paintBackWater(painter);
   if (!fromLayer) {
     _paintFront(painter);
-    for (int k = 0; k < 4; ++k) _paintWake(painter, k);
+    for (int k = 0; k < 4; ++k) _paintWake(painter, k, _wake(k));
     painter.restore();
     return;
   }
@@ -346,10 +346,12 @@ void ConnectOrbPainter::_paintClippedWater(QPainter& painter, ConnectOrbLayers* 
   const double room = 3 / std::min(world.m11(), world.m22());
   std::array<bool, 4> atRim{};
   bool anyAtRim = false;
+  std::array<QPainterPath, 4> wakes;
   for (int k = 0; k < 4; ++k) {
-    const QRectF reach = _wakeReach(k).adjusted(-room, -room, room, room);
+    wakes[k] = _wake(k);
+    const QRectF reach = wakes[k].controlPointRect().adjusted(-room, -room, room, room);
     if (faceContains(reach)) {
-      _paintWake(painter, k);
+      _paintWake(painter, k, wakes[k]);
     } else if (!faceMisses(reach)) {
       atRim[k] = anyAtRim = true;
     }
@@ -358,7 +360,7 @@ void ConnectOrbPainter::_paintClippedWater(QPainter& painter, ConnectOrbLayers* 
     painter.save();
     painter.setClipPath(lowerFaceClip(), Qt::IntersectClip);
     for (int k = 0; k < 4; ++k) {
-      if (atRim[k]) _paintWake(painter, k);
+      if (atRim[k]) _paintWake(painter, k, wakes[k]);
     }
     painter.restore();
   }
@@ -413,9 +415,13 @@ QRegion ConnectOrbPainter::changedArea(const ConnectOrbPainter& previous, QSizeF
   return area.intersected(whole);
 }
 
-ConnectOrbLayers::StillWater ConnectOrbPainter::_stillWater(QSize canvas, qreal ratio) const {
+const BoatWaterSnapshot::Row& ConnectOrbPainter::_heights() const {
   static const BoatWaterSnapshot::Row kFlat{};
-  const BoatWaterSnapshot::Row& heights = _water ? _water->heights() : kFlat;
+  return _water ? _water->heights() : kFlat;
+}
+
+ConnectOrbLayers::StillWater ConnectOrbPainter::_stillWater(QSize canvas, qreal ratio) const {
+  const BoatWaterSnapshot::Row& heights = _heights();
   // Finer than this the water's edges move by less than a hundredth of a pixel.
   const auto level = [](double units) { return std::lround(units * 512); };
   ConnectOrbLayers::StillWater still{canvas, ratio, _tint.rgba(), _progress, {}, 0, 0};
@@ -426,8 +432,7 @@ ConnectOrbLayers::StillWater ConnectOrbPainter::_stillWater(QSize canvas, qreal 
 }
 
 void ConnectOrbPainter::_paintBackWater(QPainter& painter) const {
-  static const BoatWaterSnapshot::Row kFlat{};
-  const BoatWaterSnapshot::Row& heights = _water ? _water->heights() : kFlat;
+  const BoatWaterSnapshot::Row& heights = _heights();
   const double t = _elapsed;
   // A softer swell behind with its own shimmer.
   painter.setPen(Qt::NoPen);
@@ -445,19 +450,16 @@ QPainterPath ConnectOrbPainter::_wake(int k) const {
   return wake;
 }
 
-QRectF ConnectOrbPainter::_wakeReach(int k) const { return _wake(k).controlPointRect(); }
-
-// One of the four short strokes of the wake trailing behind the boat.
-void ConnectOrbPainter::_paintWake(QPainter& painter, int k) const {
+// Stroke k of the four short strokes of the wake trailing behind the boat.
+void ConnectOrbPainter::_paintWake(QPainter& painter, int k, const QPainterPath& wake) const {
   painter.setPen(strokePen(painter, faded(Qt::white, 0.42 - 0.07 * k), 1, Qt::RoundCap));
-  painter.drawPath(_wake(k));
+  painter.drawPath(wake);
 }
 
 // What lies over the back water and under the wake: the front water, the boat with its
 // reflection, and the foam.
 void ConnectOrbPainter::_paintFront(QPainter& painter) const {
-  static const BoatWaterSnapshot::Row kFlat{};
-  const BoatWaterSnapshot::Row& heights = _water ? _water->heights() : kFlat;
+  const BoatWaterSnapshot::Row& heights = _heights();
   const double boatOffset = _water ? _water->boatOffset() : 0;
   const double boatTilt = _water ? _water->boatTilt() : 0;
   const double w = waterLine(_progress);

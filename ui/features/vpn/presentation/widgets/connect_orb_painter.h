@@ -112,8 +112,8 @@ class ConnectOrbPainter {
   void _paintBackWater(QPainter& painter) const;
   void _paintFront(QPainter& painter) const;
   QPainterPath _wake(int k) const;
-  QRectF _wakeReach(int k) const;
-  void _paintWake(QPainter& painter, int k) const;
+  void _paintWake(QPainter& painter, int k, const QPainterPath& wake) const;
+  const BoatWaterSnapshot::Row& _heights() const;
   ConnectOrbLayers::StillWater _stillWater(QSize canvas, qreal ratio) const;
   void _paintBoat(QPainter& painter, double opacity) const;
 

@@ -38,11 +38,11 @@ void copyPixels(const QImage& from, const QRect& inFrom, QImage& to, const QRect
 
 }  // namespace
 
-WhatLiesBeneath::Look WhatLiesBeneath::look(const QImage& window, QPoint origin, QSize size,
-                                            const QRegion& painted, bool translucent) {
+bool WhatLiesBeneath::look(const QImage& window, QPoint origin, QSize size, const QRegion& painted,
+                           bool translucent) {
   const qreal ratio = window.devicePixelRatio();
   const QSize pixels = (QSizeF(size) * ratio).toSize();
-  if (window.depth() != 32) return Look::lost;
+  if (window.depth() != 32) return false;
   if (_beneath.size() != pixels || _beneath.format() != window.format() ||
       _beneath.devicePixelRatio() != ratio || origin != _origin || window.size() != _windowSize) {
     _known = QRegion();
@@ -51,7 +51,7 @@ WhatLiesBeneath::Look WhatLiesBeneath::look(const QImage& window, QPoint origin,
     _left = QImage(pixels, window.format());
     _origin = origin;
     _windowSize = window.size();
-    if (!translucent) return Look::lost;
+    if (!translucent) return false;
   }
   const QRect inWindow(QPoint(0, 0), window.size());
   bool paintedBeneath = translucent;
@@ -59,18 +59,19 @@ WhatLiesBeneath::Look WhatLiesBeneath::look(const QImage& window, QPoint origin,
     const QRect there = pixelsOf(rect, origin, ratio);
     if (!inWindow.contains(there)) {
       _known = QRegion();
-      return Look::lost;
+      return false;
     }
     if (!paintedBeneath && !samePixels(window, there, _left, pixelsOf(rect, QPoint(), ratio))) {
       paintedBeneath = true;
     }
   }
-  if (!paintedBeneath) return Look::unchanged;
+  // Showing what the widget left there, the window painted nothing beneath.
+  if (!paintedBeneath) return true;
   for (const QRect& rect : painted) {
     copyPixels(window, pixelsOf(rect, origin, ratio), _beneath, pixelsOf(rect, QPoint(), ratio));
   }
   _known += painted;
-  return Look::seen;
+  return true;
 }
 
 void WhatLiesBeneath::remember(const QImage& window, QPoint origin, const QRegion& painted) {

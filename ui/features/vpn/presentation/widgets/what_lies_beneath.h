@@ -14,18 +14,10 @@ namespace ferrowyn::ui {
 // an exposure) and that is what lies beneath now.
 class WhatLiesBeneath {
  public:
-  enum class Look {
-    // The window shows what the widget left there: nothing beneath was painted.
-    unchanged,
-    // The window painted beneath: it is known anew where the widget paints.
-    seen,
-    // Moved in its window, resized, or another picture: nothing is known any more.
-    lost,
-  };
-
   // Before the widget paints `painted` (its own coordinates) onto the window's picture, where
   // its origin lies at `origin`. While `translucent`, the window paints beneath first anyway.
-  Look look(const QImage& window, QPoint origin, QSize size, const QRegion& painted,
+  // False when nothing is known any more: moved in its window, resized, another picture.
+  bool look(const QImage& window, QPoint origin, QSize size, const QRegion& painted,
             bool translucent);
   // After it painted: what it left on the window there.
   void remember(const QImage& window, QPoint origin, const QRegion& painted);
