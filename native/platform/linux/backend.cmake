@@ -1,9 +1,9 @@
 # The Linux backend: stand-ins of our own for the Windows facilities (ARCHITECTURE.md 4.3).
 target_sources(ferrowyn_platform PRIVATE
   linux/clock_linux.cpp
-  linux/curl_errors_linux.cpp
   linux/durable_file_linux.cpp
   linux/https_client_linux.cpp
+  linux/https_get_protocol_linux.cpp
   linux/job_linux.cpp
   linux/known_folders_linux.cpp
   linux/launcher_thread_linux.cpp
@@ -33,8 +33,15 @@ target_sources(ferrowyn_platform PRIVATE
   linux/named_objects_linux.cpp
   linux/wait_any_linux.cpp
 )
-# libcurl's headers only: the HTTPS client loads the library at its first request.
+# Each HTTPS request runs in this helper program, the only one that links libcurl: the TLS
+# libraries below it never stay in the runner's or the service's process. It sits beside them.
 find_package(CURL REQUIRED)
-target_include_directories(ferrowyn_platform PRIVATE
-  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+add_executable(ferrowyn_https_get
+  linux/https_get_main_linux.cpp
+  linux/curl_https_get_linux.cpp
+  linux/curl_errors_linux.cpp
+  linux/https_get_protocol_linux.cpp)
+target_include_directories(ferrowyn_https_get PRIVATE "${PROJECT_SOURCE_DIR}")
+target_link_libraries(ferrowyn_https_get PRIVATE CURL::libcurl ferrowyn_common)
+add_dependencies(ferrowyn_platform ferrowyn_https_get)
 target_link_libraries(ferrowyn_platform PUBLIC ${CMAKE_DL_LIBS})

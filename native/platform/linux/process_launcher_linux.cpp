@@ -19,6 +19,7 @@
 #include "native/platform/linux/job_linux.h"
 #include "native/platform/linux/launcher_thread_linux.h"
 #include "native/platform/linux/process_linux.h"
+#include "native/platform/linux/process_output_linux.h"
 #include "native/platform/linux/status_pipe_linux.h"
 
 namespace ferrowyn {
@@ -135,8 +136,9 @@ void CloseOthers(std::array<int, 2> keep) {
 // Starts a program that runs at once. posix_spawn shares our memory with the child until its
 // exec instead of copying the page tables, so neither side pays copy-on-write faults, and it
 // needs no helper thread: a start made while another thread loads a library does not wait.
+// Its standard output is output_fd when that is set, else the null device like its other two.
 // 0, or the errno of the step that failed (the failed child is reaped).
-int SpawnRunning(const ChildPlan& plan, pid_t& pid) {
+int SpawnRunning(const ChildPlan& plan, int output_fd, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (const int error = posix_spawn_file_actions_init(&actions)) return error;
@@ -146,7 +148,9 @@ int SpawnRunning(const ChildPlan& plan, pid_t& pid) {
   }
   int error = 0;
   for (int target = 0; target < 3 && error == 0; ++target) {
-    error = posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_RDWR, 0);
+    error = target == STDOUT_FILENO && output_fd >= 0
+                ? posix_spawn_file_actions_adddup2(&actions, output_fd, target)
+                : posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_RDWR, 0);
   }
   if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (error == 0 && plan.working_directory != nullptr) {
@@ -234,8 +238,17 @@ class LinuxProcessLauncher : public ProcessLauncher {
   OsResult<std::unique_ptr<Job>> CreateKillOnCloseJob() override;
 };
 
+// A start through the launcher; output_fd (running children only) as for SpawnRunning.
+ProcessResult StartChild(const ProcessStartOptions& options,
+                         const std::vector<std::string>& additions, int output_fd);
+
 ProcessResult LinuxProcessLauncher::StartWithEnvironment(
     const ProcessStartOptions& options, const std::vector<std::string>& additions) {
+  return StartChild(options, additions, -1);
+}
+
+ProcessResult StartChild(const ProcessStartOptions& options,
+                         const std::vector<std::string>& additions, int output_fd) {
   if (options.program.empty()) {
     return ProcessResult::Fail(win::kInvalidParameter);
   }
@@ -261,7 +274,7 @@ ProcessResult LinuxProcessLauncher::StartWithEnvironment(
                                                           : options.working_directory.c_str()};
   pid_t pid = -1;
   if (!options.suspended) {
-    if (const int error = SpawnRunning(child, pid)) {
+    if (const int error = SpawnRunning(child, output_fd, pid)) {
       return ProcessResult::Fail(win::WinErrorFromErrno(error));
     }
     ScopedFd pidfd(PidfdOpen(pid));
@@ -340,6 +353,15 @@ OsResult<std::unique_ptr<Job>> LinuxProcessLauncher::CreateKillOnCloseJob() {
 ProcessLauncher& SystemProcessLauncher() {
   static LinuxProcessLauncher launcher;
   return launcher;
+}
+
+ProcessResult StartWithOutputPipe(const ProcessStartOptions& options, ScopedFd& output) {
+  if (options.suspended) return ProcessResult::Fail(win::kInvalidParameter);
+  ScopedFd read_end, write_end;
+  if (!MakePipe(read_end, write_end)) return ProcessResult::Fail(win::WinErrorFromErrno(errno));
+  ProcessResult started = StartChild(options, {}, write_end.get());
+  if (started) output = std::move(read_end);
+  return started;
 }
 
 }  // namespace ferrowyn

@@ -24,6 +24,12 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 target_link_libraries(platform_https_client_contract_test PRIVATE PkgConfig::CPP_HTTPLIB)
 
+# The requests' helper program: what reaches the caller, and what stays out of its process.
+ferrowyn_add_test(platform_https_client_linux_test LABEL integration
+  SOURCES https_client_linux_test.cpp tunnel_proxy.cpp test_https_server_linux.cpp
+  LIBS ferrowyn_platform ferrowyn_test_support)
+target_link_libraries(platform_https_client_linux_test PRIVATE PkgConfig::CPP_HTTPLIB)
+
 # --- service registry, service host, pipe server, the Linux secure folder ---
 add_executable(service_test_helper service_test_helper.cpp)
 target_link_libraries(service_test_helper PRIVATE ferrowyn_platform ferrowyn_common)

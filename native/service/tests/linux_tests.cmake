@@ -31,5 +31,6 @@ if("tools/mihomo-standin" IN_LIST FERROWYN_PLATFORM_MODULES AND EXISTS "${PROJEC
   target_compile_definitions(service_tun_mode_test PRIVATE
     FERROWYN_SERVICE_TEST_BUILD="$<TARGET_FILE:ferrowyn_service_test_build>"
     TUN_MODE_RUNNER="$<TARGET_FILE:tun_mode_runner>"
-    MIHOMO_STANDIN_PATH="$<TARGET_FILE:mihomo>")
+    MIHOMO_STANDIN_PATH="$<TARGET_FILE:mihomo>"
+    HTTPS_GET_PROGRAM="$<TARGET_FILE:ferrowyn_https_get>")
 endif()

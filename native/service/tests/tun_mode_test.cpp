@@ -93,6 +93,8 @@ class TunModeTest : public ::testing::Test {
     fs::copy_file(FERROWYN_SERVICE_TEST_BUILD, install_root_ + "/ferrowyn_service");
     fs::copy_file(TUN_MODE_RUNNER, install_root_ + "/oarlight");
     fs::copy_file(standin, install_root_ + "/mihomo");
+    // The programs' HTTPS requests (the exit probe) run in the helper beside them.
+    fs::copy_file(HTTPS_GET_PROGRAM, install_root_ + "/ferrowyn_https_get");
     for (const char* data : {"geoip.dat", "geosite.dat"}) {
       fs::copy_file(standin.parent_path() / data, install_root_ + "/" + data);
     }
