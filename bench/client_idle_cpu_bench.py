@@ -1,5 +1,6 @@
 """CPU time of the real client at rest on the signed-in home page (not connected): with the window
-shown (the orb breathing), then hidden into the tray. Run it through bench/client_idle_cpu_bench.sh,
+shown (the orb breathing), then hidden into the tray; then, as the machine's yardstick, a bare Qt
+window that repaints a patch of the orb's water band at the orb's pace. Run it through bench/client_idle_cpu_bench.sh,
 which gives it a private desktop with the local provider server. One sign-in through the
 accessibility tree prepares a signed-in state; the client measured runs without the accessibility
 bridge (a user without assistive technology).
@@ -66,12 +67,23 @@ def main():
         wait_until(lambda: not desktop.window_visible(), "the window to hide into the tray")
         time.sleep(1)
         hidden = cpu_ms_per_second(process.pid, arguments.seconds)
+        stop_client(desktop, process)
+        # The toolkit's own cost of a small frame at the orb's pace, on this machine now.
+        bare = desktop.processes.start("bare", [str(bin_dir / "bare_qt_window"), "--patch-frames"],
+                                       env=desktop.env)
+        wait_until(lambda: desktop.xdotool("search", "--onlyvisible", "--name",
+                                           "^Bare Qt window$"), "the bare window")
+        time.sleep(2)
+        floor = cpu_ms_per_second(bare.pid, arguments.seconds)
+        desktop.processes.end(bare)
         load = os.getloadavg()[0]
         print(f"machine load average {load:.1f}")
         print(f"{'idle home page, window shown (orb breathing)':<48} {shown:7.1f} ms CPU per second"
               f"   goal <= {GOAL_SHOWN_MS}")
         print(f"{'idle home page, window hidden into the tray':<48} {hidden:7.1f} ms CPU per second"
               f"   (the runner's state poll alone)")
+        print(f"{'bare Qt window, a 148x62 patch every 32 ms':<48} {floor:7.1f} ms CPU per second"
+              f"   (shown / this: {shown / floor:.2f} x)")
         return 0
     except (StepFailed, subprocess.CalledProcessError) as error:
         print(f"could not measure: {error}", file=sys.stderr)
