@@ -10,6 +10,7 @@
 
 #include "native/platform/linux/https_get_protocol_linux.h"
 #include "native/platform/linux/process_output_linux.h"
+#include "native/platform/linux/unix_socket_linux.h"
 
 namespace ferrowyn {
 namespace {
@@ -33,11 +34,9 @@ enum class Read { kComplete, kTimedOut, kFailed };
 Read ReadToEnd(int output, Clock::time_point deadline, std::string& text) {
   char buffer[kLongestAnswer + 1];
   while (true) {
-    pollfd readable{output, POLLIN, 0};
-    const int ready = poll(&readable, 1, RemainingMs(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return Read::kFailed;
-    if (ready == 0) return Read::kTimedOut;
+    if (const OsStatus ready = AwaitReady(output, POLLIN, deadline); !ready) {
+      return ready.error() == win::kTimeout ? Read::kTimedOut : Read::kFailed;
+    }
     const ssize_t n = read(output, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Read::kFailed;
@@ -96,7 +95,8 @@ std::unique_ptr<HttpsClient> MakeHelperHttpsClient(std::string helper_path) {
 }
 
 HttpsClient& SystemHttpsClient() {
-  static const std::unique_ptr<HttpsClient> client = MakeHelperHttpsClient(HelperBesideThisProgram());
+  static const std::unique_ptr<HttpsClient> client =
+      MakeHelperHttpsClient(HelperBesideThisProgram());
   return *client;
 }
 

@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
           ? ferrowyn::CurlHttpsGet(*request)
           : ferrowyn::OsResult<uint32_t>::Fail(ferrowyn::win::kWinHttpInternalError);
   const std::string answer = ferrowyn::FormatHttpsGetAnswer(outcome);
-  return write(STDOUT_FILENO, answer.data(), answer.size()) ==
-                 static_cast<ssize_t>(answer.size())
+  return write(STDOUT_FILENO, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size())
              ? 0
              : 1;
 }

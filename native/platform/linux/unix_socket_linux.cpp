@@ -14,8 +14,13 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// Waits for `events` until the deadline: ok, kTimeout, or the poll's error.
-OsStatus AwaitReady(int fd, short events, Steady::time_point deadline) {
+uint32_t TransferError(int err) {
+  return err == EPIPE || err == ECONNRESET ? win::kBrokenPipe : win::WinErrorFromErrno(err);
+}
+
+}  // namespace
+
+OsStatus AwaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
@@ -35,12 +40,6 @@ OsStatus AwaitReady(int fd, short events, Steady::time_point deadline) {
     }
   }
 }
-
-uint32_t TransferError(int err) {
-  return err == EPIPE || err == ECONNRESET ? win::kBrokenPipe : win::WinErrorFromErrno(err);
-}
-
-}  // namespace
 
 bool AbstractSocketAddress(const std::string& name, sockaddr_un& address, socklen_t& length) {
   address = {};

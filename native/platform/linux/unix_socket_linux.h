@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,10 @@ namespace ferrowyn {
 
 // The abstract-namespace address "@<name>" of a local pipe; false when the name does not fit.
 bool AbstractSocketAddress(const std::string& name, sockaddr_un& address, socklen_t& length);
+
+// Waits until `fd` (a socket or a pipe) has one of `events` (poll's) or the deadline passes: ok,
+// kTimeout, or the poll's error.
+OsStatus AwaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline);
 
 // The process id at the other end of a connected Unix socket (SO_PEERCRED).
 OsResult<uint32_t> PeerProcessId(int fd);
