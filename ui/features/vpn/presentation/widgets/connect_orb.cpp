@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QSemaphore>
@@ -400,24 +401,22 @@ void ConnectOrb::paintEvent(QPaintEvent* event) {
   // would be learnt anew for every frame.
   QImage* window = _beneathChanging ? nullptr : _windowPicture(&origin);
   _beneathChanging = false;
-  const QRegion painted = event->region() & square;
   // While the orb knows what lies beneath it, it is opaque and lays that itself.
   const bool translucent = !testAttribute(Qt::WA_OpaquePaintEvent);
-  if (window && !_beneath.look(*window, origin, size(), painted, translucent)) _forgetBeneath();
+  QRegion clip;
   {
     QPainter painter(this);
-    if (window && testAttribute(Qt::WA_OpaquePaintEvent)) {
-      // Nothing beneath was painted for this frame.
-      painter.setCompositionMode(QPainter::CompositionMode_Source);
-      painter.drawImage(QPoint(0, 0), _beneath.picture());
-      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    // The window's pixels this paint touches, as the window rounds them.
+    if (window) clip = painter.paintEngine()->systemClip();
+    if (window && !_beneath.look(*window, origin, size(), clip, translucent)) _forgetBeneath();
+    // Nothing beneath was painted for this frame.
+    if (window && testAttribute(Qt::WA_OpaquePaintEvent)) _beneath.lay(*window, clip);
     painter.drawImage(square.topLeft(), _frame);
     _paintHeadline(painter, square, event->region());
   }
   if (!window) return;
-  _beneath.remember(*window, origin, painted);
-  if (!testAttribute(Qt::WA_OpaquePaintEvent) && _beneath.knowsAll(size())) {
+  _beneath.remember(*window, clip);
+  if (!testAttribute(Qt::WA_OpaquePaintEvent) && _beneath.knowsAll()) {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
   }
 }
@@ -476,6 +475,13 @@ const ConnectOrb::HeadlineFont& ConnectOrb::_headlineFont(int side) {
 void ConnectOrb::resizeEvent(QResizeEvent* event) {
   _forgetBeneath();
   QWidget::resizeEvent(event);
+}
+
+// Moved opaque, the window carries the orb's old pixels over, with the landscape of its old
+// place in them: it looks again at what lies beneath its new place.
+void ConnectOrb::moveEvent(QMoveEvent* event) {
+  _forgetBeneath();
+  QWidget::moveEvent(event);
 }
 
 void ConnectOrb::changeEvent(QEvent* event) {

@@ -82,6 +82,7 @@ class ConnectOrb : public QWidget {
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   // The headline's font at a drawing size, and the height of its line.
