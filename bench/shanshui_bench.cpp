@@ -1,8 +1,10 @@
 // Frame costs of the ink landscape at 1280 x 720 on the software raster: the cached pictures'
 // build, the still picture, a frame during the reveal, and the alive frame (whole canvas, and
-// the partial repaint of birds and water lines that the view does while only the phase moves).
+// the partial repaint of birds and water lines that the view does while only the phase moves);
+// then the view itself through a connect's reveal and a disconnect's fade, frame by frame, from
+// the settled picture it keeps.
 // Run by hand: build/<preset>/bin/ferrowyn_shanshui_bench (use the release preset for figures).
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -11,11 +13,15 @@
 #include <functional>
 #include <vector>
 
+#include "ui/core/testing/ticker_rig.h"
+#include "ui/shared/background/shanshui_background.h"
 #include "ui/shared/background/shanshui_painter.h"
 
 namespace {
 
+using ferrowyn::ui::ShanshuiBackground;
 using ferrowyn::ui::ShanshuiPainter;
+using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const QSize kCanvas(1280, 720);
@@ -48,7 +54,7 @@ void print(const char* name, const Figures& figures) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   // The window's backing store on the raster platforms.
   QImage target(kCanvas, QImage::Format_ARGB32_Premultiplied);
   target.fill(Qt::black);
@@ -100,5 +106,35 @@ int main(int argc, char** argv) {
                 for (const QRect& r : moving) area += double(r.width()) * r.height();
                 return area;
               }() / (kCanvas.width() * kCanvas.height()));
+
+  // The view as the home page shows it: settled, then connected and disconnected. Each frame is
+  // the tick and the repaint it asks for; frames that change nothing (while the picture a
+  // transition starts with is built on the worker) are not counted.
+  ferrowyn::ui::testing::TickerRig rig;
+  ShanshuiBackground view(rig.ticker);
+  view.resize(kCanvas);
+  view.show();
+  QApplication::processEvents();
+  const auto transition = [&](bool active) {
+    view.setActive(active);
+    std::vector<double> times;
+    const double to = active ? 1.0 : 0.0;
+    for (int i = 0; i < 100000 && view.clarity() != to; ++i) {
+      const double before = view.clarity();
+      const auto start = Clock::now();
+      rig.frames->advance(16ms);
+      QApplication::processEvents();
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      if (view.clarity() != before) times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    if (times.empty()) return Figures{};
+    return Figures{times[times.size() / 2], times[static_cast<size_t>(times.size() * 0.95)],
+                   times.back()};
+  };
+  for (int round = 0; round < 3; ++round) {
+    print("view: a connect's reveal frames", transition(true));
+    print("view: a disconnect's fade frames", transition(false));
+  }
   return 0;
 }

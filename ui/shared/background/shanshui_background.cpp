@@ -50,6 +50,10 @@ void ShanshuiBackground::buildAhead(QSize expected, qreal devicePixelRatio) {
   _builder->build(expected, devicePixelRatio, _active || _shownClarity > 0);
 }
 
+bool ShanshuiBackground::holdsPicture(bool clear) const {
+  return _painter.hasPicture(size(), devicePixelRatioF(), clear);
+}
+
 bool ShanshuiBackground::isLandscapeShown() const {
   if (!_builder) return true;
   return _painter.hasPicture(size(), devicePixelRatioF(), false) && _appear.value() >= 1.0;
@@ -122,26 +126,78 @@ void ShanshuiBackground::_syncMotion() {
     if (_ticker.animationsDisabled()) {
       _reveal.setValue(_active ? 1.0 : 0.0);
       _life.setValue(0.0);
+      _painter.settle(_active ? 1.0 : 0.0);
     }
     return;
   }
   if (_active) {
     if (!_life.isRepeating()) _life.repeat();
     const bool revealing = _reveal.isAnimating() && _reveal.status() == AnimationStatus::forward;
-    if (_reveal.value() < 1.0 && !revealing) _reveal.forward();
+    if (_reveal.value() < 1.0 && !revealing) _turn(true);
     return;
   }
   if (_reveal.value() > 0.0) {
     const bool fading = _reveal.isAnimating() && _reveal.status() == AnimationStatus::reverse;
-    if (!fading) _reveal.reverse();
+    if (!fading) _turn(false);
   } else {
     _life.stop();
   }
 }
 
+void ShanshuiBackground::_turn(bool towardsClear) {
+  if (_awaitsPicture(towardsClear)) return;
+  if (towardsClear) {
+    _reveal.forward();
+  } else {
+    _reveal.reverse();
+  }
+  // Both pictures show until it settles at an end.
+  _painter.holdPictures();
+}
+
+// A settled landscape keeps only the picture it shows; the one a reveal (clear) or a fade (pale)
+// starts with would be built in its first frame, on the window thread. It is built on the
+// worker first, and the transition starts when it is there.
+bool ShanshuiBackground::_awaitsPicture(bool clear) {
+  const qreal dpr = devicePixelRatioF();
+  // Not on screen, it paints nothing the transition could wait for.
+  if (_builder || !isVisible() || size().isEmpty() || _painter.hasPicture(size(), dpr, clear)) {
+    return false;
+  }
+  if (!_pictureBuilder) {
+    _pictureBuilder = std::make_unique<ShanshuiStillBuilder>();
+    connect(_pictureBuilder.get(), &ShanshuiStillBuilder::built, this,
+            &ShanshuiBackground::_onPictureBuilt);
+  }
+  if (clear) {
+    _pictureBuilder->buildClear(size(), dpr);
+  } else {
+    _pictureBuilder->build(size(), dpr, false);
+  }
+  return true;
+}
+
+void ShanshuiBackground::_onPictureBuilt() {
+  const qreal dpr = devicePixelRatioF();
+  if (_pictureBuilder->size() == size() && _pictureBuilder->devicePixelRatio() == dpr) {
+    for (const bool clear : {false, true}) {
+      const QImage& picture = clear ? _pictureBuilder->clear() : _pictureBuilder->pale();
+      if (!picture.isNull() && !_painter.hasPicture(size(), dpr, clear)) {
+        _painter.adopt(size(), dpr, clear, picture);
+      }
+    }
+  }
+  // The painter holds it now; the builder keeps no copy.
+  _pictureBuilder->forget();
+  _syncMotion();
+  // Turned back or frozen meanwhile, it may not be needed after all.
+  if (!_reveal.isAnimating()) _painter.settle(_shownClarity);
+}
+
 void ShanshuiBackground::_onRevealEnded() {
   // The fade has ended (or was cut short): the loop ends with it once the picture is pale.
   if (!_active && _reveal.value() == 0.0) _life.stop();
+  if (!_reveal.isAnimating()) _painter.settle(std::clamp(_clarity.value(), 0.0, 1.0));
 }
 
 void ShanshuiBackground::_onValues() {

@@ -41,6 +41,8 @@ class ShanshuiBackground : public QWidget {
   void buildAhead(QSize expected, qreal devicePixelRatio);
   // Whether the whole landscape (not only its paper) shows at the present size.
   bool isLandscapeShown() const;
+  // Whether the pale (c = 0) or the clear (c = 1) still picture is kept for the present size.
+  bool holdsPicture(bool clear) const;
 
   void setActive(bool active);
   bool isActive() const { return _active; }
@@ -68,6 +70,9 @@ class ShanshuiBackground : public QWidget {
   bool _takeBuiltPictures();
   void _syncMotion();
   void _onRevealEnded();
+  void _turn(bool towardsClear);
+  bool _awaitsPicture(bool clear);
+  void _onPictureBuilt();
   void _onValues();
   void _repaint(const QRegion& area);
 
@@ -79,6 +84,8 @@ class ShanshuiBackground : public QWidget {
   ShanshuiPainter _painter;
   // Only while built ahead.
   std::unique_ptr<ShanshuiStillBuilder> _builder;
+  // Otherwise: builds the picture a reveal or fade starts with, before its first frame.
+  std::unique_ptr<ShanshuiStillBuilder> _pictureBuilder;
   AnimationController _appear;
   bool _paperShown = false;
   // False between a hide (its window hidden or minimised) and the next show.

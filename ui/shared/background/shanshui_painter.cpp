@@ -219,11 +219,19 @@ void ShanshuiPainter::paint(QPainter& painter, QSize size, qreal devicePixelRati
   if (QRectF(target).intersects(birdArea(logical))) _drawBirds(painter, c, p);
   if (QRectF(target).intersects(waterLineArea(logical))) _drawWaterLines(painter, c, p);
   painter.restore();
+  if (!_held) _dropUnshown(c);
+}
+
+void ShanshuiPainter::settle(double c) {
+  _held = false;
+  _dropUnshown(c);
+}
+
+void ShanshuiPainter::_dropUnshown(double c) {
   // Settled at either end, only one picture shows: one built here is built again when needed.
-  if (_buildsPictures) {
-    if (c >= 1 && !_clear.isNull()) _still = QImage();
-    if (c <= 0 && !_still.isNull()) _clear = QImage();
-  }
+  if (!_buildsPictures) return;
+  if (c >= 1 && !_clear.isNull()) _still = QImage();
+  if (c <= 0 && !_still.isNull()) _clear = QImage();
 }
 
 QRegion ShanshuiPainter::movingArea(QSize size) {

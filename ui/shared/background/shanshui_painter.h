@@ -29,7 +29,8 @@ class ShanshuiPainter {
   // Paints the part `area` (logical pixels) of a canvas of `size` at the device pixel ratio.
   // The first call for a size builds the cached picture it needs: the pale one while c < 1,
   // the clear one while c > 0 (so a settled landscape pays for one picture on a resize). A call
-  // at c = 0 or c = 1 drops the other picture, unless it was handed in with adopt().
+  // at c = 0 or c = 1 drops the other picture, unless it was handed in with adopt() or the
+  // pictures are held.
   void paint(QPainter& painter, QSize size, qreal devicePixelRatio, double c, double p,
              const QRect& area);
   void paint(QPainter& painter, QSize size, qreal devicePixelRatio, double c, double p) {
@@ -46,6 +47,10 @@ class ShanshuiPainter {
   // pixel ratio; pictures of another canvas are dropped.
   void adopt(QSize size, qreal devicePixelRatio, bool clear, const QImage& picture);
   bool hasPicture(QSize size, qreal devicePixelRatio, bool clear) const;
+  // While a reveal or fade is under way, paint() drops no picture, even at an end; settle() ends
+  // that and, at c = 0 or c = 1, drops the picture the landscape does not show.
+  void holdPictures() { _held = true; }
+  void settle(double c);
   // Drops every cached picture; the next paint() starts from nothing.
   void release() { _useSize(QSize(), 0); }
   // The bare paper under the landscape (its sky when still), over `area` of a canvas of `size`.
@@ -67,6 +72,7 @@ class ShanshuiPainter {
   void _drawBirds(QPainter& painter, double c, double p);
   void _drawWaterLines(QPainter& painter, double c, double p);
   const Sprite& _birdSprite(int bird, double halfSpan, int liftStep, int halfX, int halfY);
+  void _dropUnshown(double c);
 
   std::unique_ptr<Washes> _washes;
   QImage _still;
@@ -76,6 +82,7 @@ class ShanshuiPainter {
   QSize _size;
   qreal _devicePixelRatio = 0;
   bool _buildsPictures = true;
+  bool _held = false;
 };
 
 }  // namespace ferrowyn::ui

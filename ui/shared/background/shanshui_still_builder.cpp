@@ -77,6 +77,18 @@ void ShanshuiStillBuilder::build(QSize size, qreal devicePixelRatio, bool clear)
   _start(true, clear);
 }
 
+void ShanshuiStillBuilder::buildClear(QSize size, qreal devicePixelRatio) {
+  if (size.isEmpty() || devicePixelRatio <= 0) return;
+  if (size != _size || devicePixelRatio != _devicePixelRatio) {
+    _abandon();
+    _size = size;
+    _devicePixelRatio = devicePixelRatio;
+    _pale = _clear = QImage();
+  }
+  // For the same canvas, a pale picture built or under way is left alone.
+  build(size, devicePixelRatio, true);
+}
+
 void ShanshuiStillBuilder::forget() {
   _abandon();
   _size = QSize();

@@ -22,6 +22,8 @@ class ShanshuiStillBuilder : public QObject {
   // Builds for the canvas unless it is built or being built already; `clear` adds the clear
   // picture (also when asked later for the same canvas).
   void build(QSize size, qreal devicePixelRatio, bool clear);
+  // Builds the clear picture alone, for a view that has the pale one already.
+  void buildClear(QSize size, qreal devicePixelRatio);
 
   QSize size() const { return _size; }
   qreal devicePixelRatio() const { return _devicePixelRatio; }

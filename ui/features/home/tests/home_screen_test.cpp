@@ -17,6 +17,7 @@
 #include "ui/features/home/presentation/home_top_bar.h"
 #include "ui/features/vpn/presentation/widgets/connect_orb.h"
 #include "ui/shared/background/shanshui_background.h"
+#include "ui/shared/background/shanshui_still_builder.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -241,6 +242,9 @@ TEST_F(HomeScreenTest, TheLandscapeChangingBeneathTheOrbIsPaintedBeneathItAgain)
   HomeScreenInputs connected;
   connected.tunnelState = TunnelState::connected;
   page->setInputs(connected);
+  // The reveal starts once its clear picture has been built on the worker.
+  ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
+  testing::drainEvents();
   PaintRecorder background(page->background());
   rig.frames->advance(40ms);
   EXPECT_FALSE(page->orb()->laysWhatLiesBeneath());

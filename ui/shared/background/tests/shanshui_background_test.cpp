@@ -207,8 +207,10 @@ TEST_F(ShanshuiBackgroundTest, AnAliveFrameRepaintsOnlyWhereBirdsAndWaterMove) {
   EXPECT_EQ(counter.lastRegion, moving);
   EXPECT_LT(moving.boundingRect().height(), background.height());
 
-  // During the reveal the whole picture changes.
+  // During the fade the whole picture changes, once the pale picture it starts with is there.
   background.setActive(false);
+  ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
+  testing::drainEvents();
   frame();
   EXPECT_EQ(counter.paints, 2);
   EXPECT_EQ(counter.lastRegion, QRegion(background.rect()));
@@ -233,6 +235,39 @@ QImage landscapeOf(testing::TickerRig& rig, QSize size) {
 void letPicturesArrive() {
   ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
   testing::drainEvents();
+}
+
+// Settled, the landscape keeps only the picture it shows. A connect's reveal and a disconnect's
+// fade start once the other one has been built on the worker, so none of their frames builds it
+// in a paint; settled again, the landscape lets the one it no longer shows go.
+TEST_F(ShanshuiBackgroundTest, ARevealAndAFadeStartWithThePictureTheyNeedBuiltAhead) {
+  ShanshuiBackground background(rig.ticker);
+  showAt(background);
+  ASSERT_TRUE(background.holdsPicture(false));
+  ASSERT_FALSE(background.holdsPicture(true));
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "connect" : "disconnect");
+    const double from = active ? 0.0 : 1.0;
+    const double to = active ? 1.0 : 0.0;
+    background.setActive(active);
+    EXPECT_EQ(background.clarity(), from);
+    letPicturesArrive();
+    int between = 0;
+    for (int i = 0; i < 200 && background.clarity() != to; ++i) {
+      rig.frames->advance(16ms);
+      if (background.clarity() > 0 && background.clarity() < 1) {
+        ++between;
+        ASSERT_TRUE(background.holdsPicture(false) && background.holdsPicture(true))
+            << "a frame at clarity " << background.clarity() << " would build a picture";
+      }
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(background.clarity(), to);
+    EXPECT_GT(between, 40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(background.holdsPicture(active));
+    EXPECT_FALSE(background.holdsPicture(!active)) << "settled, it keeps one picture";
+  }
 }
 
 TEST_F(ShanshuiBackgroundTest, BuiltAheadThePaperShowsUntilTheLandscapeComesUpOverIt) {
