@@ -54,6 +54,10 @@ def enabled(accessible):
     return accessible.getState().contains(pyatspi.STATE_SENSITIVE)
 
 
+def checked(accessible):
+    return _fresh(accessible).getState().contains(pyatspi.STATE_CHECKED)
+
+
 def walk(root, only_showing=True, limit=20000):
     """Every accessible below root, depth first; hidden branches are skipped when only_showing."""
     stack = [_fresh(root)]
@@ -189,4 +193,5 @@ class FocusWatch:
 
 
 __all__ = ["Atspi", "application", "find", "find_all", "wait_for", "press", "focus", "type_into",
-           "text_of", "description_of", "texts", "enabled", "showing", "FocusWatch"]
+           "text_of", "description_of", "texts", "enabled", "showing", "checked",
+           "FocusWatch"]

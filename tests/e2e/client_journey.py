@@ -26,6 +26,8 @@ WINDOW_TITLE = "Ferrowyn VPN"
 USERS_OWN_SETTINGS = {"ProxyEnable": 1, "ProxyServer": "10.20.30.40:3128",
                       "AutoConfigURL": "http://wpad.example.test/proxy.pac"}
 TRAY_ZH = ["打开澜帆", "连接", "断开连接", "退出"]
+# The dev server's countries as the selection page names them (JP is not among the page's codes).
+COUNTRY_NAMES = ["香港", "新加坡", "美国", "Japan", "台湾"]
 DEMO_EMAIL, DEMO_PASSWORD = "demo@ferrowyn.test", "FerrowynDemo1"
 
 
@@ -149,6 +151,99 @@ class Journey:
         a11y.press(a11y.find(app, role="push button", name="登录"))
         wait_until(self.orb, "the home page with the connect orb 澜帆连接", timeout=90)
         self.idle_value = wait_until(self.orb_value, "the orb's value")
+
+    def selection_page_rows(self):
+        """Opens the selection page from the account page; its rows by name, once all show."""
+        a11y = self.a11y
+        self.open_account_page("账号", "个人中心")
+        a11y.press(self.wait_for("the account page's 变更国家和地区", role="push button",
+                                 name="变更国家和地区"))
+        self.wait_for("the selection page's title", role="label", name="变更国家和地区")
+
+        def rows():
+            self.check_alive()
+            found = {node.name: node for node in a11y.find_all(self.app)
+                     if node.name in COUNTRY_NAMES and
+                     node.getRoleName() in ("radio button", "push button")}
+            return found if len(found) == len(COUNTRY_NAMES) else None
+        return wait_until(rows, f"the selection page's rows {COUNTRY_NAMES}")
+
+    def selected_country_is(self, expected, screenshot=None):
+        """The selection page tells assistive technology which country is the chosen one: every
+        row a radio button, only the expected one checked. (Qt 6.4's AT-SPI bridge reports no
+        "checkable" state; the radio button's role says it.)"""
+        rows = self.selection_page_rows()
+        if screenshot:
+            self.desktop.screenshot(screenshot)
+        states = {name: (row.getRoleName(), self.a11y.checked(row)) for name, row in rows.items()}
+        print(f"  the selection page's rows (role, checked): {states}", flush=True)
+        picked = [name for name in COUNTRY_NAMES if states[name][1]]
+        if picked != [expected]:
+            raise StepFailed(f"the rows read checked {picked}, expected only {expected!r}: "
+                             f"{states}")
+        wrong = {name: state for name, state in states.items() if state[0] != "radio button"}
+        if wrong:
+            raise StepFailed(f"rows that are not radio buttons: {wrong}")
+        return rows
+
+    def choose_country(self, rows, name):
+        self.a11y.press(rows[name])
+        wait_until(self.orb, f"the home page after choosing {name}", timeout=30)
+
+    def selected_country_heard(self):
+        rows = self.selected_country_is("香港", screenshot="region-hong-kong")
+        self.choose_country(rows, "新加坡")
+        rows = self.selected_country_is("新加坡", screenshot="region-singapore")
+        # Back to the default, so that the rest of the journey connects as before.
+        self.choose_country(rows, "香港")
+
+    def press_for_snack_bar(self, button, text, screenshot, name_prefix=False):
+        """Presses button and waits for the snack bar's message as assistive technology reads it,
+        photographed while it shows; a failure names the texts that showed instead."""
+        a11y = self.a11y
+
+        def labels():
+            return [label.name or "" for label in a11y.find_all(self.app, role="label")]
+
+        def wanted(name):
+            return name.startswith(text) if name_prefix else name == text
+        before = set(labels())
+        a11y.press(button)
+        appeared = []
+
+        def shown():
+            self.check_alive()
+            for name in labels():
+                if name in before or name in appeared:
+                    continue
+                appeared.append(name)
+                if wanted(name):
+                    self.desktop.screenshot(screenshot)
+                    return name
+                self.desktop.screenshot(f"{screenshot}-instead")
+            return None
+        try:
+            name = wait_until(shown, f"the snack bar {text!r}", timeout=60)
+        except StepFailed as error:
+            raise StepFailed(f"{error}; the texts that showed instead: {appeared}") from None
+        print(f"  the snack bar read {name!r}", flush=True)
+
+    def redeem_failures_in_chinese(self):
+        """The server's English redeem refusals show as the Chinese interface's texts."""
+        a11y = self.a11y
+        self.open_account_page("账号", "个人中心")
+        a11y.press(self.wait_for("the account page's 兑换券", role="push button", name="兑换券"))
+        code = self.wait_for("the voucher code field", role="text", name="输入兑换券码")
+        a11y.type_into(code, "NO-SUCH-CODE")
+        self.press_for_snack_bar(
+            self.wait_for("the 立即兑换 button", role="push button", name="立即兑换"),
+            "兑换码不可用", "redeem-code-unavailable")
+        free_week = self.wait_for("the 免费领取一周体验 button", role="push button",
+                                  name="免费领取一周体验")
+        self.press_for_snack_bar(free_week, "兑换成功", "redeem-free-week", name_prefix=True)
+        self.press_for_snack_bar(free_week, "已领取过免费体验", "redeem-free-week-claimed")
+        a11y.press(self.wait_for("the voucher page's Back button", role="push button", name="返回"))
+        self.wait_for("the account page", role="label", name="个人中心")
 
     def restart_through_splash(self):
         """A restart with the stored session while the account service is slow: the splash page
@@ -434,6 +529,8 @@ STEPS = [
     ("start", Journey.start),
     ("sign-in-page", Journey.sign_in_page),
     ("home", Journey.sign_in),
+    ("region", Journey.selected_country_heard),
+    ("redeem-failures", Journey.redeem_failures_in_chinese),
     ("restart-splash", Journey.restart_through_splash),
     ("connected", Journey.connect_from_orb),
     ("proxy", Journey.proxy_carries_traffic),

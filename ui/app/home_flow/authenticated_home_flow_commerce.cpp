@@ -469,7 +469,9 @@ QCoro::Task<void> AuthenticatedHomeFlow::_runRedeemAction(
   } catch (const OperationCancelled&) {
     co_return;
   } catch (...) {
-    if (self && _isMounted()) _showSnackBar(_errorMessage(std::current_exception()));
+    // The server's refusals come in English; those the translation table holds show as their
+    // keys in the Chinese interface, every other text as it came.
+    if (self && _isMounted()) _showSnackBar(i18n::tr(_errorMessage(std::current_exception())));
   }
   if (!self || !_isMounted()) co_return;
   _state.isRedeeming = false;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/app/home_flow/tests/home_flow_fixture.h"
+#include "ui/core/localization/active_language.h"
 #include "ui/features/devices/presentation/device_screen.h"
 #include "ui/features/redeem/presentation/redeem_screen.h"
 #include "ui/features/referrals/presentation/referral_screen.h"
@@ -327,7 +328,7 @@ TEST_F(HomeFlowCommerceTest, RedeemMessagesAndFailures) {
   code->setText(QStringLiteral("NO-SUCH-CODE"));
   button(QStringLiteral("立即兑换"))->click();
   ASSERT_TRUE(pumpUntil([&] { return !flow().state().isRedeeming; }));
-  EXPECT_EQ(lastMessage(), "redeem code is unavailable");
+  EXPECT_EQ(lastMessage(), "兑换码不可用");
 
   server.script({.method = "POST",
                  .path = "/api/v1/redeem/free-week",
@@ -338,6 +339,60 @@ TEST_F(HomeFlowCommerceTest, RedeemMessagesAndFailures) {
   EXPECT_EQ(messages.last(), i18n::tr(QStringLiteral("兑换成功，有效期已更新")));
   EXPECT_GE(*auth.state().user->expiresAt, expiry)
       << "an answer without an expiry keeps the one the client had";
+}
+
+// A redeem failure's server message passes through tr: the two the translation table holds show
+// as their keys in the Chinese interface and as they came in the English one; any other message
+// shows as it came in both.
+TEST(HomeFlowRedeemFailureTest, ServerMessagesOfTheTableShowInTheInterfacesLanguage) {
+  enum class Action { applyUnknownCode, claimFreeWeekAgain, applyScripted };
+  struct Case {
+    const char* name;
+    Action action;
+    const char* language;
+    QString shown;
+  };
+  const QString unknown = QStringLiteral("voucher desk closed for maintenance");
+  const Case cases[] = {
+      {"unavailable code, Chinese", Action::applyUnknownCode, "zh", QStringLiteral("兑换码不可用")},
+      {"unavailable code, English", Action::applyUnknownCode, "en",
+       QStringLiteral("redeem code is unavailable")},
+      {"free week claimed, Chinese", Action::claimFreeWeekAgain, "zh", QStringLiteral("已领取过免费体验")},
+      {"free week claimed, English", Action::claimFreeWeekAgain, "en",
+       QStringLiteral("free week redeem code already claimed")},
+      {"unknown, Chinese", Action::applyScripted, "zh", unknown},
+      {"unknown, English", Action::applyScripted, "en", unknown},
+  };
+  for (const Case& c : cases) {
+    testing::HomeFlowFixture fixture(QString::fromLatin1(c.language));
+    ASSERT_TRUE(fixture.serverOk()) << c.name;
+    fixture.signIn();
+    if (c.action == Action::claimFreeWeekAgain)
+      runTask(fixture.redeem.claimFreeWeek(fixture.auth.state().tokens->accessToken));
+    if (c.action == Action::applyScripted) {
+      fixture.server.script({.method = "POST",
+                             .path = "/api/v1/redeem/apply",
+                             .status = 400,
+                             .body = R"({"message":")" + unknown.toStdString() + R"("})"});
+    }
+    fixture.open();
+    fixture.openAccountPage();
+    fixture.menuRow(AccountScreen::MenuRow::redeem)->click();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return qobject_cast<RedeemScreen*>(fixture.flow().page()) != nullptr; }))
+        << c.name;
+    auto* page = qobject_cast<RedeemScreen*>(fixture.flow().page());
+    if (c.action == Action::claimFreeWeekAgain) {
+      fixture.button(QStringLiteral("免费领取一周体验"))->click();
+    } else {
+      page->findChild<QLineEdit*>()->setText(QStringLiteral("NO-SUCH-CODE"));
+      fixture.button(QStringLiteral("立即兑换"))->click();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !fixture.flow().state().isRedeeming; })) << c.name;
+    ASSERT_FALSE(fixture.messages.isEmpty()) << c.name;
+    EXPECT_EQ(fixture.messages.last().toStdString(), c.shown.toStdString()) << c.name;
+  }
+  i18n::setActiveLanguageCode(QStringLiteral("zh"));
 }
 
 using HomeFlowDeviceTest = HomeFlowCommerceTest;

@@ -1,5 +1,7 @@
 #include "ui/features/countries/presentation/country_row.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,10 +17,53 @@ namespace {
 
 constexpr char32_t kRadioUnchecked = 0xE836;  // radio_button_unchecked
 
+// The row as assistive technology sees it: one radio button of the list, named by the country
+// and checked when it is the selected country; pressing it picks the country. (Qt's own button
+// interface would offer a checkable button only "Toggle", which checks it without a click.)
+class CountryRowAccessible final : public QAccessibleWidget {
+ public:
+  explicit CountryRowAccessible(CountryRow* row)
+      : QAccessibleWidget(row, QAccessible::RadioButton) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = _row()->isSelectedCountry();
+    return state;
+  }
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (_row()->isEnabled()) names.prepend(pressAction());
+    return names;
+  }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      if (_row()->isEnabled()) _row()->click();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+
+ private:
+  CountryRow* _row() const { return static_cast<CountryRow*>(widget()); }
+};
+
+QAccessibleInterface* countryRowAccessible(const QString&, QObject* object) {
+  if (auto* row = qobject_cast<CountryRow*>(object)) return new CountryRowAccessible(row);
+  return nullptr;
+}
+
 }  // namespace
 
 CountryRow::CountryRow(const CountrySummary& country, bool selected, QWidget* parent)
     : QAbstractButton(parent), _country(country), _selected(selected) {
+  static const bool accessibilityInstalled = [] {
+    QAccessible::installFactory(countryRowAccessible);
+    return true;
+  }();
+  (void)accessibilityInstalled;
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setMinimumHeight(kHeight);
@@ -31,6 +76,10 @@ void CountryRow::setSelectedCountry(bool selected) {
   if (selected == _selected) return;
   _selected = selected;
   update();
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 void CountryRow::_retranslate() {

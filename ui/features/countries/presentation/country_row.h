@@ -7,7 +7,8 @@
 namespace ferrowyn::ui {
 
 // One country on the selection page: its flag, its shown name and, at the end, a check mark
-// when it is the selected country or an empty circle otherwise. The whole row is the button.
+// when it is the selected country or an empty circle otherwise. The whole row is the button;
+// assistive technology meets it as a radio button, checked when it is the selected country.
 class CountryRow : public QAbstractButton {
   Q_OBJECT
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QStackedWidget>
@@ -138,6 +140,49 @@ TEST_F(CountrySelectionScreenTest, TheSameListKeepsItsRowsAndOnlyTheCheckMarkMov
   runTask(page->refresh());
   ASSERT_EQ(page->rows().size(), 1u);
   EXPECT_TRUE(page->rows()[0]->isSelectedCountry());
+}
+
+// A screen reader hears which country is the chosen one: every row is a radio button, checked
+// when it is the selected country, and pressing a row picks its country.
+TEST_F(CountrySelectionScreenTest, AssistiveTechnologyHearsWhichCountryIsSelected) {
+  auto page = makePage("hk");
+  ASSERT_TRUE(pumpUntil([&] { return !page->isLoading(); }));
+  ASSERT_EQ(page->rows().size(), 5u);
+  const auto checkedNames = [&] {
+    std::vector<std::string> out;
+    for (CountryRow* row : page->rows()) {
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+      if (accessible != nullptr && accessible->state().checked)
+        out.push_back(accessible->text(QAccessible::Name).toStdString());
+    }
+    return out;
+  };
+  for (CountryRow* row : page->rows()) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::RadioButton) << row->text().toStdString();
+    EXPECT_TRUE(accessible->state().checkable) << row->text().toStdString();
+    EXPECT_EQ(accessible->text(QAccessible::Name), row->text());
+  }
+  EXPECT_EQ(checkedNames(), std::vector<std::string>{"香港"});
+
+  // The check follows the page's preferred code on the same rows.
+  CountrySelectionScreen::Fields fields;
+  fields.preferredCode = QStringLiteral("SG");
+  fields.onSelected = [this](const CountrySummary& c) { picked << c.code(); };
+  page->setFields(fields);
+  EXPECT_EQ(checkedNames(), std::vector<std::string>{"新加坡"});
+
+  // Pressing a row through its accessible action picks that country.
+  QAccessibleActionInterface* actions =
+      QAccessible::queryAccessibleInterface(page->rows()[2])->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_FALSE(actions->actionNames().isEmpty());
+  EXPECT_EQ(actions->actionNames().first(), QAccessibleActionInterface::pressAction());
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(picked, QStringList{"US"});
+  // The page decides the check, not the press.
+  EXPECT_EQ(checkedNames(), std::vector<std::string>{"新加坡"});
 }
 
 TEST_F(CountrySelectionScreenTest, AServerErrorOrATimeOutShowsTheEmptyText) {
