@@ -47,7 +47,8 @@ class ConnectOrbBeneathTest : public ::testing::Test {
  protected:
   // A window with the landscape, a transparent page over it and the orb on the page; `column`
   // lays the orb under a hidden label, as the home page lays it under its hint.
-  void build(TunnelState state, bool column) {
+  void build(TunnelState state, bool column, QPoint at = QPoint(31, 23)) {
+    delete page;
     window.resize(320, 330);
     if (!landscape) {
       landscape = new Landscape(&window);
@@ -67,7 +68,7 @@ class ConnectOrbBeneathTest : public ::testing::Test {
       layout->addWidget(orb, 0, Qt::AlignHCenter | Qt::AlignTop);
       layout->addStretch(1);
     } else {
-      orb->setGeometry(31, 23, 240, 240);
+      orb->setGeometry(QRect(at, QSize(240, 240)));
     }
     page->show();
     window.show();
@@ -141,33 +142,35 @@ TEST_F(ConnectOrbBeneathTest, AfterAMoveItShowsWhatLiesBeneathItsNewPlace) {
     ASSERT_NE(orb->pos(), before);
     EXPECT_TRUE(orb->laysWhatLiesBeneath()) << "it learns its new place at once";
     expectAsFresh("the frame after the move");
-    delete page;
   }
 }
 
 // A snack bar, a dialog or a page change repaints part of the window over the orb, reaching one
 // of its edges or lying inside it.
 TEST_F(ConnectOrbBeneathTest, PartialRepaintsOverItLeaveWhatLiesBeneathInPlace) {
-  build(TunnelState::idle, false);
-  const QRect o = orb->geometry();
-  const QRect parts[] = {
-      QRect(o.left(), o.top() + 2, o.width(), o.height() - 2),
-      QRect(0, o.bottom() - 40, window.width(), 60),
-      QRect(o.left() + 5, o.top() - 9, o.width() - 3, 23),
-      QRect(o.left() - 3, o.top() + 11, 17, o.height() - 20),
-      QRect(o.right() - 20, o.top() + 7, 40, o.height()),
-      QRect(o.left() + 80, o.top() + 120, 71, 29),
-  };
-  for (const QRect& part : parts) {
-    // Comparing with a fresh paint made it look again: it learns all of itself first.
-    orb->update();
-    frames(1);
-    ASSERT_TRUE(orb->laysWhatLiesBeneath());
-    window.repaint(part);
-    frames(2);
-    expectAsFresh("after a repaint of (" + std::to_string(part.x()) + ", " +
-                  std::to_string(part.y()) + ", " + std::to_string(part.width()) + " x " +
-                  std::to_string(part.height()) + ")");
+  for (const QPoint at : {QPoint(31, 23), QPoint(30, 22)}) {
+    build(TunnelState::idle, false, at);
+    if (HasFatalFailure()) return;
+    const QRect o = orb->geometry();
+    const QRect parts[] = {
+        QRect(o.left(), o.top() + 2, o.width(), o.height() - 2),
+        QRect(0, o.bottom() - 40, window.width(), 60),
+        QRect(o.left() + 5, o.top() - 9, o.width() - 3, 23),
+        QRect(o.left() - 3, o.top() + 11, 17, o.height() - 20),
+        QRect(o.right() - 20, o.top() + 7, 40, o.height()),
+        QRect(o.left() + 80, o.top() + 120, 71, 29),
+    };
+    for (const QRect& part : parts) {
+      // Comparing with a fresh paint made it look again: it learns all of itself first.
+      orb->update();
+      frames(1);
+      ASSERT_TRUE(orb->laysWhatLiesBeneath());
+      window.repaint(part);
+      frames(2);
+      expectAsFresh("after a repaint of (" + std::to_string(part.x()) + ", " +
+                    std::to_string(part.y()) + ", " + std::to_string(part.width()) + " x " +
+                    std::to_string(part.height()) + ")");
+    }
   }
 }
 
