@@ -1,6 +1,7 @@
 #include "native/engine/exit_probe.h"
 
 #include <optional>
+#include <string>
 
 #include "native/platform/win_errors.h"
 
@@ -39,6 +40,14 @@ bool ProbeExit(int32_t local_port, Process* mihomo_process, uint32_t* status, Ht
     }
   }
   return status_code && *status_code == 204 && mihomo_running;
+}
+
+std::string ExitProbeDetails(uint32_t status, HttpsClient& https) {
+  std::string details = std::to_string(status);
+  if (status != win::kWinHttpInternalError) return details;
+  const std::string missing = https.MissingPart();
+  if (!missing.empty()) details += " (" + missing + ")";
+  return details;
 }
 
 }  // namespace ferrowyn

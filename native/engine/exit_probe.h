@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "native/engine/exit_probe_settings.h"
 #include "native/platform/https_client.h"
@@ -21,5 +22,11 @@ inline constexpr uint32_t kExitProbeTimeoutMs = 3000;
 bool ProbeExit(int32_t local_port, Process* mihomo_process, uint32_t* status = nullptr,
                HttpsClient& https = SystemHttpsClient(),
                const ExitProbeSettings& settings = BuildExitProbeSettings());
+
+// The details text of a failed probe: the status in decimal, and when the request could not be
+// run at all (12004) because the client lacks a part of the installation, that part in
+// parentheses, e.g. "12004 (HTTPS helper missing: /opt/ferrowyn/ferrowyn_https_get)". A damaged
+// installation then reads apart from an exit that cannot be reached.
+std::string ExitProbeDetails(uint32_t status, HttpsClient& https = SystemHttpsClient());
 
 }  // namespace ferrowyn

@@ -97,10 +97,15 @@ RuntimeResult VpnRuntime::ConnectThroughService(const ConnectionProfile& profile
   if (reply.error == win::kTimeout || reply.error == win::kInvalidData) {
     // The request may have reached the service: do not leave a session capturing traffic for an
     // owner that believes the connect failed. The service may still be connecting and not take
-    // the Disconnect; then the session stays ours, so the next poll or disconnect asks again.
+    // the Disconnect; then whatever session it finishes is one to end, never one to adopt: the
+    // caller was told the connect failed, and no proxy points at it. Each later status poll and
+    // every disconnect ask for its end until the service confirms there is none.
     const TunReply ended = tun_client_.SendTunRequest(MakeTunRequest(TunCommand::kDisconnect),
                                                       kTunDisconnectTimeoutMs);
-    if (!DisconnectLeavesNoSession(ended.error)) tun_service_session_ = true;
+    if (!DisconnectLeavesNoSession(ended.error)) {
+      tun_session_to_end_ = true;
+      last_status_poll_ = platform_.clock.NowMs();  // the next ask comes at the poll's interval
+    }
   }
   const std::string_view message = TunReplyMessage(reply);
   return Fail("tun_service_failed", message.empty() ? kTunServiceUnavailableMessage : message,
@@ -166,7 +171,7 @@ RuntimeResult VpnRuntime::ConnectLocally(const ConnectionProfile& profile) {
     mihomo_.StopMihomo();
     return Fail("proxy_exit_unreachable",
                 "The selected VPN exit could not reach HTTPS. Try another country.",
-                std::to_string(status));
+                ExitProbeDetails(status, platform_.https));
   }
 
   if (local_tun_ && !CheckTunRoute(platform_.network)) {
@@ -203,7 +208,7 @@ RuntimeResult VpnRuntime::Disconnect() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   SetState(RuntimeState::kDisconnecting);
 
-  if (tun_service_session_) {
+  if (tun_service_session_ || tun_session_to_end_) {
     const TunReply reply = tun_client_.SendTunRequest(MakeTunRequest(TunCommand::kDisconnect),
                                                       kTunDisconnectTimeoutMs);
     if (!DisconnectLeavesNoSession(reply.error)) {
@@ -211,6 +216,7 @@ RuntimeResult VpnRuntime::Disconnect() {
       return ErrorResult("tun_disconnect_failed", "Unable to stop the TUN service connection.");
     }
     tun_service_session_ = false;
+    tun_session_to_end_ = false;
   }
 
   const ProxyResult recovered = RecoverProxy();
@@ -226,7 +232,9 @@ RuntimeResult VpnRuntime::Disconnect() {
 RuntimeResult VpnRuntime::GetState() {
   std::unique_lock<std::recursive_mutex> lock(mutex_, std::try_to_lock);
   if (lock.owns_lock()) {
-    if (tun_service_session_) {
+    if (tun_session_to_end_) {
+      EndLeftSession();
+    } else if (tun_service_session_) {
       PollServiceStatus();
     } else if (state() == RuntimeState::kConnected && mihomo_.HasMihomoEnded()) {
       RecoverProxy();
@@ -250,6 +258,20 @@ void VpnRuntime::PollServiceStatus() {
   }
   const RuntimeState polled = state();
   if (polled == RuntimeState::kIdle || polled == RuntimeState::kError) RecoverProxy();
+}
+
+void VpnRuntime::EndLeftSession() {
+  const uint64_t now = platform_.clock.NowMs();
+  if (now - last_status_poll_ < kTunStatusPollIntervalMs) return;
+  last_status_poll_ = now;
+
+  // In place of the Status request, with its time-out: the window thread polls. A service that
+  // takes longer to end the session answers 1460 here and 0 at the next ask. Whatever the
+  // service reports, the engine's state stays error: the failed connect's session is not the
+  // engine's connection.
+  const TunReply reply =
+      tun_client_.SendTunRequest(MakeTunRequest(TunCommand::kDisconnect), kTunStatusTimeoutMs);
+  if (DisconnectLeavesNoSession(reply.error)) tun_session_to_end_ = false;
 }
 
 bool VpnRuntime::CheckHealth() {

@@ -70,6 +70,9 @@ class VpnRuntime {
   bool WaitForTunRoute();
   bool ProbeExit(uint32_t* status);
   void PollServiceStatus();
+  // At the status poll's interval, asks the service to end the session a failed connect may
+  // have left behind.
+  void EndLeftSession();
   ProxyResult RecoverProxy();
   void SetState(RuntimeState state);
   RuntimeResult Fail(std::string_view code, std::string_view message,
@@ -91,6 +94,11 @@ class VpnRuntime {
   TunClient tun_client_;
   const EngineRole role_;
   bool tun_service_session_ = false;
+  // A TUN connect failed after its request may have reached the service, and the clean-up
+  // Disconnect did not: the service may hold or finish a session that is to be ended, never
+  // adopted. Cleared once a Disconnect request leaves no session; the state stays error until
+  // then.
+  bool tun_session_to_end_ = false;
   bool local_tun_ = false;
   uint64_t last_status_poll_ = 0;
 };

@@ -29,8 +29,14 @@ class HttpsClient {
   // the tunnel gives the proxy's status). Failures carry WinHTTP error numbers:
   // kWinHttpTimeout (a phase ran out of time), kWinHttpNameNotResolved, kWinHttpCannotConnect
   // (the proxy refused or is absent), kWinHttpSecureFailure (TLS or certificate),
-  // kWinHttpConnectionError (sending or receiving broke off), kWinHttpInvalidServerResponse.
+  // kWinHttpConnectionError (sending or receiving broke off), kWinHttpInvalidServerResponse,
+  // kWinHttpInternalError (the client could not run the request at all).
   virtual OsResult<uint32_t> HttpsGetViaProxy(const HttpsProxyRequest& request) = 0;
+
+  // What of the installation this client lacks to make any request, in a few words for an
+  // error's details (its requests then fail with kWinHttpInternalError); empty when nothing is
+  // missing. Only the Linux client can lack a part: its helper program beside this program.
+  virtual std::string MissingPart() { return {}; }
 };
 
 // The real client (libcurl on Linux, WinHTTP on Windows). One shared instance.

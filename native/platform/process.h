@@ -42,7 +42,8 @@ class Process {
   virtual uint32_t Id() const = 0;
 
   // A second handle to the same process, for another thread that only waits on it or reads its
-  // exit code; it stays valid after this one is gone.
+  // exit code; it stays valid after this one is gone. It carries the rights of this handle: a
+  // duplicate of a wait-only or query-only handle refuses what that handle refuses.
   virtual OsResult<std::unique_ptr<Process>> Duplicate() = 0;
 
   // A second handle that carries only the right to wait on the process, for a thread that must

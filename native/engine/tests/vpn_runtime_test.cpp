@@ -11,6 +11,10 @@
 #include "native/engine/tests/vpn_runtime_test_support.h"
 #include "native/platform/win_errors.h"
 
+#if defined(__linux__)
+#include "native/platform/linux/https_client_linux.h"
+#endif
+
 namespace ferrowyn {
 namespace {
 
@@ -171,6 +175,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ConnectFailureCase>& param_info) {
       return param_info.param.name;
     });
+
+// A client that cannot run the request at all because a part of the installation is missing
+// keeps the Part's code and message; only the details name the missing part.
+TEST_F(VpnRuntimeTest, AnExitProbeWithoutItsHelperNamesWhatIsMissing) {
+  Make();
+  const struct {
+    const char* what;
+    uint32_t error;
+    const char* missing;
+    const char* details;
+  } cases[] = {
+      {"helper missing", win::kWinHttpInternalError, "HTTPS helper missing: /opt/f/helper",
+       "12004 (HTTPS helper missing: /opt/f/helper)"},
+      {"internal error, nothing missing", win::kWinHttpInternalError, "", "12004"},
+      {"a request that ran and failed", win::kWinHttpTimeout, "HTTPS helper missing: /opt/f/helper",
+       "12002"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    https_.SetResult(OsResult<uint32_t>::Fail(c.error));
+    https_.SetMissingPart(c.missing);
+    const RuntimeResult result = ConnectDefault();
+    EXPECT_EQ(result.code, "proxy_exit_unreachable");
+    EXPECT_EQ(result.message, "The selected VPN exit could not reach HTTPS. Try another country.");
+    EXPECT_EQ(result.details, c.details);
+    EXPECT_EQ(State(), "error");
+  }
+}
+
+#if defined(__linux__)
+// The real Linux client without its helper program beside the program: a damaged installation,
+// told apart from an exit that cannot be reached.
+TEST_F(VpnRuntimeTest, WithoutTheHttpsHelperTheDetailsNameIt) {
+  const std::string helper = NativePath(root_ + "/pf/Ferrowyn/ferrowyn_https_get");
+  const std::unique_ptr<HttpsClient> client = MakeHelperHttpsClient(helper);
+  https_client_ = client.get();
+  Make();
+  const RuntimeResult result = ConnectDefault();
+  EXPECT_EQ(result.code, "proxy_exit_unreachable");
+  EXPECT_EQ(result.message, "The selected VPN exit could not reach HTTPS. Try another country.");
+  EXPECT_EQ(result.details, "12004 (HTTPS helper missing: " + helper + ")");
+  runtime_.reset();
+}
+#endif
 
 TEST_F(VpnRuntimeTest, ConnectWithoutArgumentsFailsBeforeStartingAnything) {
   Make();

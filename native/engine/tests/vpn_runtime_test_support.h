@@ -196,9 +196,10 @@ class VpnRuntimeFixture : public ::testing::Test {
   VpnRuntime& Make(EngineRole role = EngineRole::kRunner) {
     VpnRuntimeSettings settings;
     settings.exit_probe = ExitProbeSettings{"probe.test", 443, ""};
+    HttpsClient& https = https_client_ != nullptr ? *https_client_ : https_;
     runtime_ = std::make_unique<VpnRuntime>(
         role,
-        VpnRuntimePlatform{services_, launcher_, network_, https_, pipes_, clock_, files_, store_,
+        VpnRuntimePlatform{services_, launcher_, network_, https, pipes_, clock_, files_, store_,
                            known_folders_, env_, random_},
         settings);
     return *runtime_;
@@ -239,6 +240,8 @@ class VpnRuntimeFixture : public ::testing::Test {
   FakeProcessLauncher launcher_;
   FakeLocalNetwork network_;
   FakeHttpsClient https_;
+  // Another HTTPS client for the engines that Make builds from now on (null: https_).
+  HttpsClient* https_client_ = nullptr;
   FakePipeClient pipes_;
   FakeClock clock_;
   FakeDurableFile files_;

@@ -110,9 +110,9 @@ TEST_F(VpnRuntimeTunTest, ALostReplyIsFollowedByABestEffortDisconnect) {
 }
 
 // The service may still be connecting when the runner gives up on the reply, so the clean-up
-// Disconnect finds the pipe taken. The session then stays the runner's: the next poll and the
-// next disconnect reach the service.
-TEST_F(VpnRuntimeTunTest, AConnectWhoseReplyAndCleanUpFailLeavesTheSessionToAskAgain) {
+// Disconnect finds the pipe taken. The caller was told the connect failed: whatever session the
+// service finishes is ended at the next poll, never adopted as the engine's connection.
+TEST_F(VpnRuntimeTunTest, ASessionLeftByAFailedConnectIsEndedNotAdopted) {
   struct Case {
     const char* name;
     uint32_t error;
@@ -135,20 +135,148 @@ TEST_F(VpnRuntimeTunTest, AConnectWhoseReplyAndCleanUpFailLeavesTheSessionToAskA
     EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect}));
     EXPECT_GT(pipes_.opens().size(), 2u) << "the clean-up looked for the pipe again";
 
-    // The service finished the connect meanwhile and takes clients again.
+    // The service finished the connect meanwhile, takes clients again and reports connected.
     service_.AfterRequest(nullptr);
     pipes_.FailOpensWith(win::kSuccess);
     pipes_.FailReadsWith(win::kSuccess);
     service_.AnswerState(TunCommand::kConnect, static_cast<uint32_t>(TunReplyState::kConnected),
                          7890);
-    clock_.AdvanceMs(kTunStatusPollIntervalMs);
-    EXPECT_EQ(State(), "connected") << "the poll asked the service";
+    ASSERT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect}));
+
+    // Within the poll's interval of the clean-up nothing is asked.
+    clock_.AdvanceMs(kTunStatusPollIntervalMs - 1);
+    EXPECT_EQ(State(), "error");
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect}));
+
+    // The next poll asks for the session's end, not for its status, with the poll's time-out.
+    clock_.AdvanceMs(1);
+    const size_t transfers = pipes_.transfer_timeouts().size();
+    EXPECT_EQ(State(), "error");
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kDisconnect}));
+    EXPECT_EQ(pipes_.transfer_timeouts().size(), transfers + 2);
+    EXPECT_EQ(pipes_.transfer_timeouts().back(), kTunStatusTimeoutMs);
+    EXPECT_FALSE(runtime_->CheckHealth());
+    EXPECT_TRUE(UserProxyBack());
+    EXPECT_FALSE(files_.File(JournalPath())) << "no proxy was applied for the failed connect";
+
+    // Accepted: the session is over, later polls ask nothing and the state stays error.
+    for (int poll = 0; poll < 3; ++poll) {
+      clock_.AdvanceMs(kTunStatusPollIntervalMs);
+      EXPECT_EQ(State(), "error");
+    }
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kDisconnect}));
+
+    // A new connect works and is the engine's connection.
+    ASSERT_TRUE(ConnectTun().ok);
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kDisconnect, kConnect}));
+    EXPECT_EQ(State(), "connected");
+    EXPECT_EQ(ProxyServer(), AppliedProxyString(7890));
     ASSERT_TRUE(runtime_->Disconnect().ok);
-    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kStatus, kDisconnect}));
-    EXPECT_EQ(State(), "idle");
     EXPECT_TRUE(UserProxyBack());
     service_.ClearRequests();
+    clock_.AdvanceMs(kTunStatusPollIntervalMs);
   }
+}
+
+// Until the service confirms there is no session (done, not running, or someone else's), every
+// status poll at its interval and every disconnect ask again, and nothing reads "connected".
+TEST_F(VpnRuntimeTunTest, ALeftSessionIsAskedToEndUntilTheServiceConfirmsIt) {
+  struct Case {
+    const char* name;
+    uint32_t error;  // what the service finally answers the Disconnect with
+  };
+  for (const Case& c :
+       {Case{"done", win::kSuccess}, Case{"service stopped", win::kServiceNotActive},
+        Case{"someone else's session", win::kBusy}}) {
+    SCOPED_TRACE(c.name);
+    pipes_.FailReadsWith(win::kTimeout);
+    service_.AfterRequest([this](uint32_t command) {
+      if (command == kConnect) pipes_.FailOpensWith(win::kPipeBusy);
+    });
+    ASSERT_EQ(ConnectTun().code, "tun_service_failed");
+    service_.AfterRequest(nullptr);
+    pipes_.FailReadsWith(win::kSuccess);
+
+    // Still connecting: each poll looks for the pipe again, at the poll's interval only.
+    uint64_t last_ask = clock_.NowMs();  // the clean-up's end
+    for (int poll = 0; poll < 2; ++poll) {
+      clock_.SetNowMs(last_ask + kTunStatusPollIntervalMs - 1);
+      const size_t opens = pipes_.opens().size();
+      EXPECT_EQ(State(), "error");
+      EXPECT_EQ(pipes_.opens().size(), opens) << "within the interval";
+      clock_.SetNowMs(last_ask + kTunStatusPollIntervalMs);
+      last_ask = clock_.NowMs();
+      EXPECT_EQ(State(), "error");
+      EXPECT_GT(pipes_.opens().size(), opens) << "the poll asked again";
+      EXPECT_LE(clock_.NowMs() - last_ask, kTunPipeWaitMs) << "within the poll's one pipe wait";
+    }
+    // A disconnect asks too, and fails while the service does not take it.
+    RuntimeResult disconnected = runtime_->Disconnect();
+    EXPECT_EQ(disconnected.code, "tun_disconnect_failed");
+    EXPECT_EQ(State(), "error");
+    // So does a connect's own disconnect; nothing new is asked of the service.
+    EXPECT_EQ(ConnectTun().code, "tun_disconnect_failed");
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect}));
+
+    // The service now reports connected and refuses the end: still error, asked again.
+    pipes_.FailOpensWith(win::kSuccess);
+    service_.AnswerError(TunCommand::kDisconnect, win::kAccessDenied);
+    clock_.AdvanceMs(kTunStatusPollIntervalMs);
+    EXPECT_EQ(State(), "error");
+    EXPECT_FALSE(runtime_->CheckHealth());
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kDisconnect}));
+    clock_.AdvanceMs(kTunStatusPollIntervalMs);
+    EXPECT_EQ(State(), "error");
+    EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kDisconnect, kDisconnect}));
+
+    // The confirming answer ends the asking.
+    if (c.error == win::kServiceNotActive) {
+      services_.SetStatus("FerrowynTun", ServiceStatus{ServiceState::kStopped, 0, 0});
+    } else {
+      service_.AnswerError(TunCommand::kDisconnect, c.error);
+    }
+    clock_.AdvanceMs(kTunStatusPollIntervalMs);
+    EXPECT_EQ(State(), "error");
+    const std::vector<uint32_t> asked = service_.commands();
+    const size_t opens = pipes_.opens().size();
+    clock_.AdvanceMs(kTunStatusPollIntervalMs);
+    EXPECT_EQ(State(), "error");
+    EXPECT_EQ(service_.commands(), asked);
+    EXPECT_EQ(pipes_.opens().size(), opens);
+    EXPECT_TRUE(UserProxyBack());
+
+    // Over: a disconnect asks nothing, and a new connect works.
+    services_.SetStatus("FerrowynTun",
+                        ServiceStatus{ServiceState::kRunning, testing_support::kServicePid, 0});
+    service_.Answer(TunCommand::kDisconnect, TunReply());
+    ASSERT_TRUE(runtime_->Disconnect().ok);
+    EXPECT_EQ(service_.commands(), asked);
+    ASSERT_TRUE(ConnectTun().ok);
+    EXPECT_EQ(State(), "connected");
+    ASSERT_TRUE(runtime_->Disconnect().ok);
+    service_.ClearRequests();
+    clock_.AdvanceMs(kTunStatusPollIntervalMs);
+  }
+}
+
+// A disconnect that reaches the service ends the left session at once.
+TEST_F(VpnRuntimeTunTest, ADisconnectEndsALeftSession) {
+  pipes_.FailReadsWith(win::kTimeout);
+  service_.AfterRequest([this](uint32_t command) {
+    if (command == kConnect) pipes_.FailOpensWith(win::kPipeBusy);
+  });
+  ASSERT_EQ(ConnectTun().code, "tun_service_failed");
+  service_.AfterRequest(nullptr);
+  pipes_.FailReadsWith(win::kSuccess);
+  pipes_.FailOpensWith(win::kSuccess);
+
+  ASSERT_TRUE(runtime_->Disconnect().ok);
+  EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kDisconnect}));
+  EXPECT_EQ(pipes_.transfer_timeouts().back(), kTunDisconnectTimeoutMs);
+  EXPECT_EQ(State(), "idle");
+  clock_.AdvanceMs(kTunStatusPollIntervalMs);
+  EXPECT_EQ(State(), "idle");
+  EXPECT_EQ(service_.commands(), (std::vector<uint32_t>{kConnect, kDisconnect}));
 }
 
 TEST_F(VpnRuntimeTunTest, AProxyThatCannotBeSetEndsTheServiceSessionAgain) {

@@ -30,4 +30,14 @@ std::vector<HttpsProxyRequest> FakeHttpsClient::requests() {
   return requests_;
 }
 
+std::string FakeHttpsClient::MissingPart() {
+  std::lock_guard lock(mutex_);
+  return missing_part_;
+}
+
+void FakeHttpsClient::SetMissingPart(std::string missing) {
+  std::lock_guard lock(mutex_);
+  missing_part_ = std::move(missing);
+}
+
 }  // namespace ferrowyn

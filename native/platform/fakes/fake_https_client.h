@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "native/platform/https_client.h"
@@ -21,12 +22,16 @@ class FakeHttpsClient : public HttpsClient {
   // a fake process during the request); replaces SetResult's value while set.
   void SetResponder(Responder responder);
   std::vector<HttpsProxyRequest> requests();
+  // What MissingPart() reports (empty by default).
+  std::string MissingPart() override;
+  void SetMissingPart(std::string missing);
 
  private:
   std::mutex mutex_;
   OsResult<uint32_t> result_ = OsResult<uint32_t>::Ok(204);
   Responder responder_;
   std::vector<HttpsProxyRequest> requests_;
+  std::string missing_part_;
 };
 
 }  // namespace ferrowyn

@@ -1,6 +1,7 @@
 #include "native/platform/linux/https_client_linux.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,21 @@ class HelperHttpsClient : public HttpsClient {
     }
     auto outcome = ParseHttpsGetAnswer(answer);
     return outcome ? std::move(*outcome) : Result::Fail(win::kWinHttpInternalError);
+  }
+
+  std::string MissingPart() override {
+    if (helper_path_.empty()) {
+      return std::string("HTTPS helper ") + kHttpsGetProgramName +
+             " missing: the program's folder is unknown";
+    }
+    struct stat info {};
+    if (stat(helper_path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      return "HTTPS helper missing: " + helper_path_;
+    }
+    if (access(helper_path_.c_str(), X_OK) != 0) {
+      return "HTTPS helper not executable: " + helper_path_;
+    }
+    return {};
   }
 
  private:

@@ -48,9 +48,12 @@ OsResult<std::unique_ptr<Process>> LinuxProcess::Duplicate() {
   if (!copy.valid()) {
     return OsResult<std::unique_ptr<Process>>::Fail(win::WinErrorFromErrno(errno));
   }
-  // The copy never reaps: the original handle (or the launcher) does.
-  return OsResult<std::unique_ptr<Process>>::Ok(
-      std::make_unique<LinuxProcess>(pid_, std::move(copy), false, ScopedFd(), ScopedFd()));
+  // The copy never reaps: the original handle (or the launcher) does. It may do what this
+  // handle may, and no more, as DuplicateHandle with DUPLICATE_SAME_ACCESS.
+  auto duplicate =
+      std::make_unique<LinuxProcess>(pid_, std::move(copy), false, ScopedFd(), ScopedFd());
+  duplicate->LimitTo(rights_);
+  return OsResult<std::unique_ptr<Process>>::Ok(std::move(duplicate));
 }
 
 OsResult<std::unique_ptr<Process>> LinuxProcess::DuplicateToWait() {

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,23 @@ TEST(HttpsClientLinux, AHelperThatSaysNothingUsableIsAnInternalError) {
               win::kWinHttpInternalError)
         << c.what;
   }
+}
+
+// A client without its helper says what it lacks, so that the probe's details can name it; a
+// helper in place (whatever it answers) lacks nothing.
+TEST(HttpsClientLinux, AMissingHelperIsNamed) {
+  testing::TempFolder dir;
+  const std::string missing = dir / "ferrowyn_https_get";
+  EXPECT_EQ(MakeHelperHttpsClient(missing)->MissingPart(), "HTTPS helper missing: " + missing);
+  EXPECT_EQ(MakeHelperHttpsClient(dir.path())->MissingPart(), "HTTPS helper missing: " + dir.path())
+      << "a folder is no program";
+  EXPECT_EQ(MakeHelperHttpsClient("")->MissingPart(),
+            "HTTPS helper ferrowyn_https_get missing: the program's folder is unknown");
+  const std::string helper = WriteHelper(dir, "exit 3");
+  EXPECT_EQ(MakeHelperHttpsClient(helper)->MissingPart(), "");
+  chmod(helper.c_str(), 0600);  // no execute bit: not even root may run it
+  EXPECT_EQ(MakeHelperHttpsClient(helper)->MissingPart(), "HTTPS helper not executable: " + helper);
+  EXPECT_EQ(SystemHttpsClient().MissingPart(), "") << "the helper beside the tests";
 }
 
 TEST(HttpsClientLinux, TheHelpersAnswerIsTheOutcome) {

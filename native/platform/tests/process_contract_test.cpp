@@ -135,9 +135,23 @@ TEST(ProcessContract, NarrowHandlesRefuseWhatTheyMayNotDo) {
   EXPECT_EQ(querier.value()->Terminate(1).error(), win::kAccessDenied);
   EXPECT_EQ(process->Wait(0).error(), win::kWaitTimeout) << "neither handle ended it";
 
+  // A duplicate keeps the rights of the handle it duplicates, no more.
+  auto waiter_copy = waiter.value()->Duplicate();
+  ASSERT_TRUE(waiter_copy.ok()) << waiter_copy.error();
+  EXPECT_EQ(waiter_copy.value()->Wait(0).error(), win::kWaitTimeout);
+  EXPECT_EQ(waiter_copy.value()->Terminate(1).error(), win::kAccessDenied);
+  EXPECT_EQ(waiter_copy.value()->ExitCode().error(), win::kAccessDenied);
+  auto querier_copy = querier.value()->Duplicate();
+  ASSERT_TRUE(querier_copy.ok()) << querier_copy.error();
+  EXPECT_EQ(*querier_copy.value()->CreationTime(), *process->CreationTime());
+  EXPECT_EQ(querier_copy.value()->Terminate(1).error(), win::kAccessDenied);
+  EXPECT_EQ(process->Wait(0).error(), win::kWaitTimeout) << "no duplicate ended it";
+
   ASSERT_TRUE(process->Terminate(1).ok());
   EXPECT_TRUE(waiter.value()->Wait(5000).ok());
   EXPECT_TRUE(querier.value()->Wait(5000).ok());
+  EXPECT_TRUE(waiter_copy.value()->Wait(5000).ok());
+  EXPECT_TRUE(querier_copy.value()->Wait(5000).ok());
   for (uint32_t id : testing::ImpossibleProcessIds()) {
     EXPECT_EQ(SystemProcessLauncher().OpenToQuery(id).error(), win::kInvalidParameter) << id;
   }
