@@ -295,9 +295,13 @@ void QtDesktopShell::RemoveTrayIcon() {
 }
 
 bool QtDesktopShell::TrayHostReportsDoubleClicks() {
-  // Qt chooses the kind of tray icon once for the process; asked at the first click.
+  // Qt chooses the kind of tray icon once for the process; asked at the first click, and
+  // again at the next one as long as the bus gave no answer (that click counts as on a host
+  // that reports double-clicks).
   if (!tray_host_reports_double_clicks_) {
-    tray_host_reports_double_clicks_ = !StatusNotifierHostRegistered();
+    const std::optional<bool> status_notifier_host = StatusNotifierHostRegistered();
+    if (!status_notifier_host) return true;
+    tray_host_reports_double_clicks_ = !*status_notifier_host;
   }
   return *tray_host_reports_double_clicks_;
 }

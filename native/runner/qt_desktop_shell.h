@@ -85,7 +85,8 @@ class QtDesktopShell final : public QObject, public DesktopShell {
   // change of the host's window.
   void WatchTrayHost(bool host_window_changed);
   void SetTrayToolTip(const std::string& tooltip);
-  // False on a StatusNotifierItem host, which reports only its primary activation.
+  // False on a StatusNotifierItem host, which reports only its primary activation. The bus's
+  // first answer is kept; without one (no answer within the check's time-out) true, asked again.
   bool TrayHostReportsDoubleClicks();
 
   QtDesktopShellOptions options_;
@@ -105,7 +106,7 @@ class QtDesktopShell final : public QObject, public DesktopShell {
   std::unique_ptr<TerminationSignal> termination_;
   PopupMenuHook menu_hook_;
   std::optional<bool> dark_title_bar_;
-  std::optional<bool> tray_host_reports_double_clicks_;
+  std::optional<bool> tray_host_reports_double_clicks_;  // none until the bus answered
 };
 
 }  // namespace ferrowyn

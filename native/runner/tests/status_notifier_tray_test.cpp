@@ -11,47 +11,20 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
-#include <mutex>
 
 #include "native/platform/tests/temp_folder.h"
 #include "native/runner/qt_desktop_shell.h"
+#include "native/runner/tests/fake_status_notifier_watcher.h"
 #include "native/runner/tests/shell_test_support.h"
 
 namespace ferrowyn {
 namespace {
 
 using testing::App;
+using testing::FakeWatcher;
 using testing::TempFolder;
 
 constexpr char kWatcherService[] = "org.kde.StatusNotifierWatcher";
-
-// The watcher as far as Qt's tray icon uses it. It answers on a thread of its own, because Qt
-// asks it with calls that block the GUI thread.
-class FakeWatcher : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ host_registered)
-  Q_PROPERTY(int ProtocolVersion READ protocol_version)
-
- public:
-  bool host_registered() const { return true; }
-  int protocol_version() const { return 0; }
-  QStringList items() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return items_;
-  }
-
- public Q_SLOTS:
-  void RegisterStatusNotifierItem(const QString& service) {
-    std::lock_guard<std::mutex> guard(lock_);
-    items_ << service;
-  }
-  void RegisterStatusNotifierHost(const QString&) {}
-
- private:
-  std::mutex lock_;
-  QStringList items_;
-};
 
 class StatusNotifierTrayTest : public ::testing::Test {
  protected:
@@ -136,5 +109,3 @@ TEST_F(StatusNotifierTrayTest, TheHostsPrimaryActivationRestoresTheWindow) {
 
 }  // namespace
 }  // namespace ferrowyn
-
-#include "status_notifier_tray_test.moc"
