@@ -15,7 +15,9 @@ namespace ferrowyn::ui {
 // only by its owner (0600 in a 0700 folder) and replaced atomically on every change. Changes are
 // made and flushed to disk on a worker thread of the store, one after another in the order they
 // were asked for, so that the caller's thread never waits for the disk; a read while changes are
-// on their way is queued behind them, and otherwise reads the file at once.
+// on their way is queued behind them, and otherwise reads the file at once. Every change the
+// store accepted is on the disk before the process ends, whether the store is destroyed or the
+// process ends without that by a path that runs the exit handlers (exit(), a return from main).
 class FileSecureStore final : public SecureStore {
  public:
   explicit FileSecureStore(QString folder);

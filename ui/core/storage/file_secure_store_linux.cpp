@@ -6,9 +6,12 @@
 #include <QMetaObject>
 #include <cerrno>
 #include <coroutine>
-#include <exception>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "ui/core/storage/file_secure_store.h"
@@ -157,14 +160,46 @@ std::optional<QString> readKey(const std::string& path, const QString& key) {
   return QString::fromStdString(it->get<std::string>());
 }
 
+// The workers of the stores alive now. The process may end without destroying a store (exit(),
+// as Qt exits when the display connection breaks, or a return from main with the store still
+// alive); its exit handler waits for the changes each of them has on its way, so that every
+// change a store accepted is on the disk, in order, before the process is gone.
+struct LiveWorkers {
+  std::mutex lock;
+  std::set<QThreadPool*> workers;
+};
+
+LiveWorkers& liveWorkers() {
+  static LiveWorkers* live = new LiveWorkers;  // never destroyed: exit handlers may outlive statics
+  return *live;
+}
+
+void finishChangesAtExit() {
+  LiveWorkers& live = liveWorkers();
+  std::lock_guard<std::mutex> guard(live.lock);
+  for (QThreadPool* worker : live.workers) worker->waitForDone();
+}
+
 }  // namespace
 
 FileSecureStore::FileSecureStore(QString folder)
     : _folder(std::move(folder)), _worker(std::make_unique<QThreadPool>()) {
   _worker->setMaxThreadCount(1);
+  static const bool atExit = std::atexit(finishChangesAtExit) == 0;
+  (void)atExit;
+  LiveWorkers& live = liveWorkers();
+  std::lock_guard<std::mutex> guard(live.lock);
+  live.workers.insert(_worker.get());
 }
 
-FileSecureStore::~FileSecureStore() { _worker->waitForDone(); }
+FileSecureStore::~FileSecureStore() {
+  {
+    LiveWorkers& live = liveWorkers();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.workers.erase(_worker.get());
+  }
+  _worker->waitForDone();
+}
 
 QString FileSecureStore::filePath() const { return QDir(_folder).filePath(kFileName); }
 

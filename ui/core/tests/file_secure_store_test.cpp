@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "ui/core/storage/secure_store_error.h"
 #include "ui/core/testing/event_loop.h"
@@ -88,6 +92,29 @@ TEST_F(FileSecureStoreTest, ChangesAreFlushedOffTheCallersThreadInOrder) {
   blocker.close();
   FileSecureStore unwritable(temp.filePath(QStringLiteral("blocker/Ferrowyn")));
   EXPECT_THROW(runTask(unwritable.write(key, QStringLiteral("c"))), SecureStoreError);
+}
+
+// The process ends without destroying the store, by exit() from the event loop (as Qt exits when
+// the display connection breaks) or by a return from main: every change the store accepted is in
+// the file, in the order it was accepted (see the probe for the changes).
+TEST_F(FileSecureStoreTest, AcceptedChangesReachTheDiskWhenTheProcessEndsWithoutTheStore) {
+  for (const char* end : {"exit", "return"}) {
+    SCOPED_TRACE(end);
+    const QString ended = temp.filePath(QStringLiteral("ended-by-") + QLatin1String(end));
+    QProcess probe;
+    probe.start(QStringLiteral(FERROWYN_SECURE_STORE_EXIT_PROBE),
+                {ended, QLatin1String(end)});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), std::strcmp(end, "exit") == 0 ? 1 : 0);
+
+    QFile file(QDir(ended).filePath(QStringLiteral("secure_store.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no change reached the disk";
+    const QJsonObject expected{{QStringLiteral("app_language"), QStringLiteral("en")},
+                               {QStringLiteral("counter"), QStringLiteral("49")},
+                               {QStringLiteral("last"), QStringLiteral("written")}};
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object(), expected);
+  }
 }
 
 }  // namespace
