@@ -43,6 +43,19 @@ class VpnRuntimeTunTest : public VpnRuntimeFixture {
 
   bool UserProxyBack() { return ProxyEnable() == 0u && ProxyServer() == kUserProxyServer; }
 
+  // A connect whose reply is lost while the service, still connecting, stops taking clients:
+  // its clean-up Disconnect finds the pipe busy and the session is left behind.
+  RuntimeResult ConnectLeavingASession() {
+    pipes_.FailReadsWith(win::kTimeout);
+    service_.AfterRequest([this](uint32_t command) {
+      if (command == kConnect) pipes_.FailOpensWith(win::kPipeBusy);
+    });
+    RuntimeResult result = ConnectTun();
+    service_.AfterRequest(nullptr);
+    pipes_.FailReadsWith(win::kSuccess);
+    return result;
+  }
+
   FakeTunService service_{pipes_, services_};
 };
 
@@ -189,13 +202,7 @@ TEST_F(VpnRuntimeTunTest, ALeftSessionIsAskedToEndUntilTheServiceConfirmsIt) {
        {Case{"done", win::kSuccess}, Case{"service stopped", win::kServiceNotActive},
         Case{"someone else's session", win::kBusy}}) {
     SCOPED_TRACE(c.name);
-    pipes_.FailReadsWith(win::kTimeout);
-    service_.AfterRequest([this](uint32_t command) {
-      if (command == kConnect) pipes_.FailOpensWith(win::kPipeBusy);
-    });
-    ASSERT_EQ(ConnectTun().code, "tun_service_failed");
-    service_.AfterRequest(nullptr);
-    pipes_.FailReadsWith(win::kSuccess);
+    ASSERT_EQ(ConnectLeavingASession().code, "tun_service_failed");
 
     // Still connecting: each poll looks for the pipe again, at the poll's interval only.
     uint64_t last_ask = clock_.NowMs();  // the clean-up's end
@@ -261,13 +268,7 @@ TEST_F(VpnRuntimeTunTest, ALeftSessionIsAskedToEndUntilTheServiceConfirmsIt) {
 
 // A disconnect that reaches the service ends the left session at once.
 TEST_F(VpnRuntimeTunTest, ADisconnectEndsALeftSession) {
-  pipes_.FailReadsWith(win::kTimeout);
-  service_.AfterRequest([this](uint32_t command) {
-    if (command == kConnect) pipes_.FailOpensWith(win::kPipeBusy);
-  });
-  ASSERT_EQ(ConnectTun().code, "tun_service_failed");
-  service_.AfterRequest(nullptr);
-  pipes_.FailReadsWith(win::kSuccess);
+  ASSERT_EQ(ConnectLeavingASession().code, "tun_service_failed");
   pipes_.FailOpensWith(win::kSuccess);
 
   ASSERT_TRUE(runtime_->Disconnect().ok);
