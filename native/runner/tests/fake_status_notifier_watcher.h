@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 #include <mutex>
 
 namespace ferrowyn::testing {
@@ -32,6 +35,39 @@ class FakeWatcher : public QObject {
  private:
   std::mutex lock_;
   QStringList items_;
+};
+
+// The watcher on a bus, answering from a thread of its own over a connection named "watcher";
+// a host's click on the icon is sent over that connection too.
+class ServedWatcher {
+ public:
+  ~ServedWatcher() { Stop(); }
+
+  // Empty on success, else what failed.
+  const char* Serve(const QByteArray& address) {
+    thread_.start();
+    watcher_.moveToThread(&thread_);
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), "watcher");
+    if (!bus.isConnected()) return "the watcher's connection to the bus";
+    if (!bus.registerObject(
+            "/StatusNotifierWatcher", &watcher_,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)) {
+      return "the watcher's object";
+    }
+    if (!bus.registerService("org.kde.StatusNotifierWatcher")) return "the watcher's name";
+    return "";
+  }
+  void Stop() {
+    if (!thread_.isRunning()) return;
+    QDBusConnection::disconnectFromBus("watcher");
+    thread_.quit();
+    thread_.wait();
+  }
+  QStringList items() { return watcher_.items(); }
+
+ private:
+  FakeWatcher watcher_;
+  QThread thread_;
 };
 
 }  // namespace ferrowyn::testing

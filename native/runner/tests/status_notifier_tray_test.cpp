@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 
 #include "native/platform/tests/temp_folder.h"
 #include "native/runner/qt_desktop_shell.h"
@@ -21,10 +20,8 @@ namespace ferrowyn {
 namespace {
 
 using testing::App;
-using testing::FakeWatcher;
+using testing::ServedWatcher;
 using testing::TempFolder;
-
-constexpr char kWatcherService[] = "org.kde.StatusNotifierWatcher";
 
 class StatusNotifierTrayTest : public ::testing::Test {
  protected:
@@ -43,20 +40,11 @@ class StatusNotifierTrayTest : public ::testing::Test {
     setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
     App();
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-    watcher_thread_.start();
-    watcher_.moveToThread(&watcher_thread_);
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), "watcher");
-    ASSERT_TRUE(bus.isConnected());
-    ASSERT_TRUE(bus.registerObject("/StatusNotifierWatcher", &watcher_,
-                                   QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(bus.registerService(kWatcherService));
+    ASSERT_STREQ(watcher_.Serve(address), "");
   }
   void TearDown() override {
     shell_.reset();
-    QDBusConnection::disconnectFromBus("watcher");
-    watcher_thread_.quit();
-    watcher_thread_.wait();
+    watcher_.Stop();
     if (daemon_.state() != QProcess::NotRunning) {
       daemon_.kill();
       daemon_.waitForFinished(5000);
@@ -65,8 +53,7 @@ class StatusNotifierTrayTest : public ::testing::Test {
 
   TempFolder dir_;
   QProcess daemon_;
-  FakeWatcher watcher_;
-  QThread watcher_thread_;
+  ServedWatcher watcher_;
   std::unique_ptr<QtDesktopShell> shell_;
   std::vector<WindowMessage> messages_;
 };

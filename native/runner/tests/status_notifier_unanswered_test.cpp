@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -38,10 +37,9 @@ namespace {
 
 using testing::App;
 using testing::CountOf;
-using testing::FakeWatcher;
+using testing::ServedWatcher;
 using testing::TempFolder;
 
-constexpr char kWatcherService[] = "org.kde.StatusNotifierWatcher";
 // Well above the check's 500 ms on a loaded machine, well below the 25 s of D-Bus's default.
 constexpr qint64 kClickBoundMs = 5000;
 
@@ -236,20 +234,11 @@ class UnansweredBusTrayTest : public ::testing::Test {
     App();
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     // The watcher, and the host that clicks, reach the bus directly.
-    watcher_thread_.start();
-    watcher_.moveToThread(&watcher_thread_);
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), "watcher");
-    ASSERT_TRUE(bus.isConnected());
-    ASSERT_TRUE(bus.registerObject("/StatusNotifierWatcher", &watcher_,
-                                   QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(bus.registerService(kWatcherService));
+    ASSERT_STREQ(watcher_.Serve(address), "");
   }
   void TearDown() override {
     shell_.reset();
-    QDBusConnection::disconnectFromBus("watcher");
-    watcher_thread_.quit();
-    watcher_thread_.wait();
+    watcher_.Stop();
     if (daemon_.state() != QProcess::NotRunning) {
       daemon_.kill();
       daemon_.waitForFinished(5000);
@@ -282,8 +271,7 @@ class UnansweredBusTrayTest : public ::testing::Test {
   TempFolder dir_;
   QProcess daemon_;
   std::unique_ptr<ReplyWithholdingRelay> relay_;
-  FakeWatcher watcher_;
-  QThread watcher_thread_;
+  ServedWatcher watcher_;
   std::unique_ptr<QtDesktopShell> shell_;
   std::vector<WindowMessage> messages_;
 };
