@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/app/home_flow/tests/home_flow_fixture.h"
+#include "ui/core/testing/event_loop.h"
+#include "ui/shared/background/shanshui_still_builder.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -43,6 +45,9 @@ TEST_P(HomeFlowScreenshots, HomeAndAccount) {
     fixture.clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
     ASSERT_TRUE(fixture.waitForQuickConnectEnd());
+    // The landscape clears once the picture its reveal starts with has come from its worker.
+    ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
+    testing::drainEvents();
     fixture.rig.frames->runFor(std::chrono::milliseconds(3000));
     save("home-flow-connected");
 
