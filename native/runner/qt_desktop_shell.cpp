@@ -109,6 +109,7 @@ bool QtDesktopShell::CreateTopLevelWindow(const std::string& title, int x, int y
   // Qt places windows in device-independent pixels and scales them by the screen's pixel ratio
   // itself, which is the DPI scaling a logical origin and size need.
   if (QScreen* screen = QGuiApplication::screenAt(QPoint(x, y))) window->setScreen(screen);
+  window->setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
   window->setGeometry(x, y, width, height);
   window_ = window;
 

@@ -25,6 +25,11 @@ struct QtDesktopShellOptions {
   SuspendSource* suspend_source = nullptr;
 };
 
+// The smallest client area the window takes, in logical pixels: half of a 1280 x 800 laptop
+// screen at 125 % holds it, and every page of the UI fits its width.
+inline constexpr int kMinimumWindowWidth = 480;
+inline constexpr int kMinimumWindowHeight = 520;
+
 // The desktop shell on Qt: a QWidget window, QTimers, QSystemTrayIcon and QMenu. Besides the
 // window's own events it delivers: "exit" on the window's command socket and SIGTERM as
 // kExitRequest (while the window exists; "restore" there restores and raises the window), the

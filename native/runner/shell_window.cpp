@@ -15,6 +15,13 @@ bool ShellWindow::event(QEvent* event) {
       return true;
     case QEvent::Resize: {
       const bool handled = QWidget::event(event);
+      // A window manager keeps the window at its minimum size; on a bare X server nothing
+      // does, so the window grows back to it itself.
+      const QSize allowed = size().expandedTo(minimumSize());
+      if (allowed != size() && !isMinimized()) {
+        QMetaObject::invokeMethod(this, [this] { resize(size().expandedTo(minimumSize())); },
+                                  Qt::QueuedConnection);
+      }
       deliver_(WindowMessage::Of(WindowMessageType::kSize));
       return handled;
     }

@@ -29,6 +29,8 @@ TRAY_ZH = ["打开澜帆", "连接", "断开连接", "退出"]
 # The dev server's countries as the selection page names them (JP is not among the page's codes).
 COUNTRY_NAMES = ["香港", "新加坡", "美国", "Japan", "台湾"]
 DEMO_EMAIL, DEMO_PASSWORD = "demo@ferrowyn.test", "FerrowynDemo1"
+# The smallest window the client takes (the display runs at scale 1).
+MINIMUM_WINDOW = (480, 520)
 
 
 class Journey:
@@ -359,6 +361,27 @@ class Journey:
         if names != TRAY_ZH:
             raise StepFailed(f"the tray menu reads {names}; its texts stay {TRAY_ZH}")
 
+    def window_size(self, window):
+        fields = dict(line.split("=", 1) for line in
+                      self.desktop.xdotool("getwindowgeometry", "--shell", window).splitlines()
+                      if "=" in line)
+        return int(fields.get("WIDTH", 0)), int(fields.get("HEIGHT", 0))
+
+    def narrow_window_keeps_its_minimum(self):
+        """Made smaller than its minimum (no window manager keeps it here), the window grows back
+        to the size its pages fit, and the home page still shows its orb and region title."""
+        window = self.main_window_id()
+        before = self.window_size(window)
+        self.desktop.xdotool("windowsize", window, "200", "300")
+        wait_until(lambda: self.window_size(window) == MINIMUM_WINDOW,
+                   f"the window back at its minimum size {MINIMUM_WINDOW}")
+        wait_until(self.orb, "the orb in the narrow window")
+        self.wait_for("the region title", role="label", name_prefix="Current connection: ")
+        time.sleep(0.5)  # the landscape settles at the new size
+        self.desktop.screenshot("narrow-window")
+        self.desktop.xdotool("windowsize", window, str(before[0]), str(before[1]))
+        wait_until(lambda: self.window_size(window) == before, f"the window back at {before}")
+
     def sign_out(self):
         a11y, app = self.a11y, self.app
         self.open_account_page("Account", "Account")
@@ -543,6 +566,7 @@ STEPS = [
     ("remove-device", Journey.remove_this_device_while_connected),
     ("signed-in-again", Journey.sign_in_again_and_connect),
     ("english", Journey.switch_to_english),
+    ("narrow-window", Journey.narrow_window_keeps_its_minimum),
     ("sign-out", Journey.sign_out),
     ("second-start", Journey.second_start_shows_the_first_window),
     ("quit", Journey.quit_from_tray),

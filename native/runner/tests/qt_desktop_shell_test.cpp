@@ -37,7 +37,7 @@ class ShellTest : public ::testing::Test {
   }
 
   bool Create(const std::string& title = "Ferrowyn VPN") {
-    return shell_->CreateTopLevelWindow(title, 10, 10, 640, 360);
+    return shell_->CreateTopLevelWindow(title, 10, 10, 640, 560);
   }
 
   // Runs the probe in another process and waits for its exit code (the event loop keeps
@@ -68,10 +68,22 @@ TEST_F(ShellTest, CreatesAHiddenWindowWithTitleAndGeometry) {
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(shell_->IsVisible());
   EXPECT_EQ(window->windowTitle(), "Ferrowyn VPN");
-  EXPECT_EQ(window->size(), QSize(640, 360));
-  EXPECT_EQ(shell_->ClientArea().size(), QSize(640, 360));
+  EXPECT_EQ(window->size(), QSize(640, 560));
+  EXPECT_EQ(shell_->ClientArea().size(), QSize(640, 560));
   shell_->ShowNormal();
   EXPECT_TRUE(shell_->IsVisible());
+}
+
+// Made or dragged smaller, the window keeps the size every page fits.
+TEST_F(ShellTest, TheWindowKeepsItsMinimumSize) {
+  const QSize minimum(kMinimumWindowWidth, kMinimumWindowHeight);
+  ASSERT_TRUE(shell_->CreateTopLevelWindow("Ferrowyn VPN", 10, 10, 200, 300));
+  QWidget* window = shell_->window_widget();
+  EXPECT_EQ(window->size(), minimum);
+  shell_->ShowNormal();
+  window->resize(300, 200);
+  EXPECT_EQ(window->size(), minimum);
+  EXPECT_EQ(shell_->ClientArea().size(), minimum);
 }
 
 TEST_F(ShellTest, TimerTicksCarryTheirIdUntilStopped) {
@@ -124,9 +136,9 @@ TEST_F(ShellTest, ChildContentFillsTheClientArea) {
   EXPECT_EQ(child.parentWidget(), shell_->window_widget());
   EXPECT_EQ(child.geometry(), shell_->ClientArea());
   shell_->ShowNormal();  // a hidden window hears of its size only when shown
-  shell_->window_widget()->resize(800, 500);
+  shell_->window_widget()->resize(800, 600);
   EXPECT_GE(CountOf(messages_, WindowMessageType::kSize), 1u);
-  EXPECT_EQ(child.geometry(), QRect(0, 0, 800, 500));
+  EXPECT_EQ(child.geometry(), QRect(0, 0, 800, 600));
   shell_->DestroyWindow();
 }
 
