@@ -9,6 +9,7 @@
 #include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/eliding_label.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -24,7 +25,7 @@ QFont barTitleFont() {
 }  // namespace
 
 InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), _back(new QToolButton(this)), _title(new QLabel(this)) {
+    : QWidget(parent), _back(new QToolButton(this)), _title(new ElidingLabel(this)) {
   setFixedHeight(kHeight);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 0, 4, 0);
@@ -42,7 +43,6 @@ InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget
     back();
   });
 
-  _title->setTextFormat(Qt::PlainText);
   _title->setAlignment(Qt::AlignCenter);
 
   row->addWidget(_back);
@@ -61,7 +61,7 @@ InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget
 // button's name follow.
 void InkTopBar::setTitle(const QString& title) {
   _title->setFont(barTitleFont());
-  _title->setText(title);
+  _title->setFullText(title);
   _nameBackButton();
 }
 

@@ -3,14 +3,15 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
+#include "ui/shared/widgets/eliding_label.h"
+
 class QToolButton;
 
 namespace ferrowyn::ui {
 
 // The inner pages' title bar, 56 high: a back button (disabled without a back action), the
-// title centred in the remaining width, and a 48-wide box on the right that keeps it centred and
-// can hold one action icon button.
+// title centred in the remaining width (cut with an ellipsis where that is too narrow), and a
+// 48-wide box on the right that keeps it centred and can hold one action icon button.
 class InkTopBar : public QWidget {
   Q_OBJECT
 
@@ -23,7 +24,7 @@ class InkTopBar : public QWidget {
   void setTitle(const QString& title);
   void setOnBack(std::function<void()> onBack);
   QToolButton* backButton() const { return _back; }
-  QLabel* titleLabel() const { return _title; }
+  ElidingLabel* titleLabel() const { return _title; }
   // Puts an icon button in the right-hand box; the caller names it and connects it.
   QToolButton* addAction(char32_t icon);
 
@@ -31,7 +32,7 @@ class InkTopBar : public QWidget {
   void _nameBackButton();
 
   QToolButton* _back;
-  QLabel* _title;
+  ElidingLabel* _title;
   QWidget* _trailing;
   std::function<void()> _onBack;
 };

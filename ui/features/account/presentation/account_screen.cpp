@@ -26,6 +26,7 @@
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/eliding_label.h"
 #include "ui/shared/widgets/language_selector.h"
 #include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
@@ -66,35 +67,6 @@ class Card : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override { paintPaperCard(*this, 20, kCardAlpha); }
-};
-
-// One line cut with an ellipsis at the available width.
-class ElidedLabel : public QWidget {
- public:
-  explicit ElidedLabel(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  }
-  void setText(const QString& text) {
-    _text = text;
-    updateGeometry();
-    update();
-  }
-  QString text() const { return _text; }
-  QSize sizeHint() const override {
-    return {fontMetrics().horizontalAdvance(_text), fontMetrics().height()};
-  }
-  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(inkColors().ink);
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(_text, Qt::ElideRight, width()));
-  }
-
- private:
-  QString _text;
 };
 
 // 88 across: a round badge with a sailing boat and the membership label over its lower edge.
@@ -210,8 +182,9 @@ class MemberHeader : public Card {
     row->addWidget(_badge, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout();
     column->setSpacing(6);
-    _name = new ElidedLabel(this);
+    _name = new ElidingLabel(this);
     _name->setObjectName(QStringLiteral("displayName"));
+    setTextColor(_name, inkColors().ink);
     QFont nameFont = textFont(TextRole::titleLarge);
     nameFont.setWeight(QFont::Bold);
     _name->setFont(nameFont);
@@ -233,6 +206,8 @@ class MemberHeader : public Card {
     column->addLayout(status);
     _expiry = plainLabel(this, textFont(TextRole::bodySmall), appColors().onSurfaceVariant);
     _expiry->setObjectName(QStringLiteral("expiryLine"));
+    // Takes a second line where the column is narrow.
+    _expiry->setWordWrap(true);
     column->addWidget(_expiry);
     row->addLayout(column, 1);
   }
@@ -243,7 +218,7 @@ class MemberHeader : public Card {
     _badge->set(i18n::tr(info.active ? QStringLiteral("澜帆会员") : QStringLiteral("未订阅")),
                 info.active);
     _badge->setAccessibleName(_badge->label());
-    _name->setText(account_rules::displayName(email));
+    _name->setFullText(account_rules::displayName(email));
     _id->setText(QStringLiteral("ID · ") + QString::number(account_rules::memberId(email)));
     _statusIcon->setText(iconText(info.active ? icons::nightlightRound : icons::error));
     _statusIcon->setObjectName(info.active ? QStringLiteral("moon") : QStringLiteral("errorSign"));
@@ -255,7 +230,7 @@ class MemberHeader : public Card {
 
  private:
   MoonBadge* _badge;
-  ElidedLabel* _name;
+  ElidingLabel* _name;
   QLabel* _id;
   QLabel* _statusIcon;
   QLabel* _status;

@@ -22,6 +22,7 @@
 #include "ui/features/auth/tests/auth_test_fixture.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/page_renderer.h"
+#include "ui/shared/testing/width_faults.h"
 #include "ui/shared/widgets/language_selector.h"
 #include "ui/shared/widgets/text_field.h"
 
@@ -245,6 +246,34 @@ TEST_F(SignedOutPagesTest, SplashStatusesAndTheNoticeOnlyAfterANetworkFailure) {
   renderer.save(page, {1280, 720}, QStringLiteral("splash-failed"));
   page.retryButton()->click();
   EXPECT_EQ(retries, 1);
+}
+
+// In a window down to the runner's minimum size, in both languages, nothing scrolls sideways
+// and no text is cut but with an ellipsis.
+TEST_F(SignedOutPagesTest, ThePagesFitANarrowWindow) {
+  const QSize narrowest(480, 520);
+  for (const char* code : {"zh", "en"}) {
+    renderer.setLanguage(QString::fromLatin1(code));
+    LoginScreen login(*controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+    RegisterScreen registration(*controller, [] {}, renderer.language(), &rig.ticker);
+    PasswordResetScreen reset(std::make_unique<PasswordResetRepository>(clock, server.baseUrl()),
+                              [] {}, [] {}, renderer.language());
+    SplashScreen splash(
+        *controller, [] {}, []() -> QCoro::Task<bool> { co_return false; }, renderer.language(),
+        &rig.ticker);
+    const std::pair<const char*, QWidget*> pages[] = {
+        {"login", &login}, {"register", &registration}, {"reset", &reset}, {"splash", &splash}};
+    for (const auto& [name, page] : pages) {
+      for (const QSize size : {narrowest, QSize(720, 600)}) {
+        SCOPED_TRACE(::testing::Message() << code << " " << name << " at " << size.width());
+        renderer.render(*page, size);
+        if (size == narrowest) renderer.save(*page, size, QStringLiteral("narrow-") + name);
+        const QStringList faults = widthFaults(*page);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+      }
+      page->hide();
+    }
+  }
 }
 
 TEST_F(SignedOutPagesTest, TheRecoveryCallWithoutAHandlerFailsQuietly) {

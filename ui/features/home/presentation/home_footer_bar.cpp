@@ -9,6 +9,7 @@
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/eliding_label.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -26,9 +27,7 @@ HomeFooterBar::HomeFooterBar(std::function<void()> onRenew, QWidget* parent) : Q
   _mark = new QLabel;
   _mark->setFont(iconFont(18));
   row->addWidget(_mark);
-  _text = new QLabel;
-  _text->setTextFormat(Qt::PlainText);
-  _text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  _text = new ElidingLabel;
   row->addWidget(_text, 1);
   _renew = new QPushButton;
   styleButton(*_renew, ButtonVariant::text);
@@ -46,27 +45,18 @@ void HomeFooterBar::retranslate() {
   _renew->setAccessibleName(_renew->text());
 }
 
+QString HomeFooterBar::membershipText() const { return _text->fullText(); }
+
 void HomeFooterBar::setSubscription(const home::SubscriptionInfo& info) {
-  _line = home::membershipLine(info);
   _active = info.active;
   const QColor color = _active ? appColors().onSurface : kWarning;
   _mark->setText(iconText(_active ? kMoon : icons::errorOutline));
-  for (QLabel* label : {_mark, _text}) {
+  for (QLabel* label : {_mark, static_cast<QLabel*>(_text)}) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
   }
-  _text->setAccessibleName(_line);
-  _elide();
-}
-
-void HomeFooterBar::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  _elide();
-}
-
-void HomeFooterBar::_elide() {
-  _text->setText(_text->fontMetrics().elidedText(_line, Qt::ElideRight, _text->width()));
+  _text->setFullText(home::membershipLine(info));
 }
 
 }  // namespace ferrowyn::ui

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace ferrowyn::ui {
 
+class ElidingLabel;
+
 // The home page's bottom row: the membership line (a moon while active, a warning mark
 // otherwise) and the renew button, which is always enabled.
 class HomeFooterBar : public QWidget {
@@ -21,21 +23,15 @@ class HomeFooterBar : public QWidget {
   explicit HomeFooterBar(std::function<void()> onRenew, QWidget* parent = nullptr);
 
   void setSubscription(const home::SubscriptionInfo& info);
-  QString membershipText() const { return _line; }
+  QString membershipText() const;
   bool showsActiveMembership() const { return _active; }
   QPushButton* renewButton() const { return _renew; }
   void retranslate();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void _elide();
-
   QLabel* _mark;
-  QLabel* _text;
+  ElidingLabel* _text;
   QPushButton* _renew;
-  QString _line;
   bool _active = false;
 };
 

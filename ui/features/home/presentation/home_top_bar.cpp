@@ -9,6 +9,7 @@
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/eliding_label.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -40,8 +41,8 @@ HomeTopBar::HomeTopBar(std::function<void()> onOpenAccount, QWidget* parent) : Q
   _location->setFont(iconFont(18));
   paint(_location, colors.primary);
   row->addWidget(_location);
-  _region = new QLabel;
-  _region->setTextFormat(Qt::PlainText);
+  // Where the bar is too narrow for it, the region title is cut with an ellipsis.
+  _region = new ElidingLabel;
   _region->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   _region->setFont(textFont(TextRole::bodyLarge));
   paint(_region, colors.onSurface);
@@ -73,11 +74,8 @@ void HomeTopBar::retranslate() {
   _menu->setToolTip(_menu->accessibleName());
 }
 
-void HomeTopBar::setRegionTitle(const QString& title) {
-  _region->setText(title);
-  _region->setAccessibleName(title);
-}
+void HomeTopBar::setRegionTitle(const QString& title) { _region->setFullText(title); }
 
-QString HomeTopBar::regionTitle() const { return _region->text(); }
+QString HomeTopBar::regionTitle() const { return _region->fullText(); }
 
 }  // namespace ferrowyn::ui

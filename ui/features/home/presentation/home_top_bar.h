@@ -8,6 +8,8 @@ class QToolButton;
 
 namespace ferrowyn::ui {
 
+class ElidingLabel;
+
 // The home page's top row: the product name at the start; at the end a location mark with
 // the region title and the menu button that opens the account page.
 class HomeTopBar : public QWidget {
@@ -26,7 +28,7 @@ class HomeTopBar : public QWidget {
  private:
   QLabel* _product;
   QLabel* _location;
-  QLabel* _region;
+  ElidingLabel* _region;
   QToolButton* _menu;
 };
 

@@ -27,16 +27,18 @@ namespace {
 
 constexpr int kPanelWidth = 520;
 
-// The page's rounded, translucent card.
+// The page's rounded, translucent card: kPanelWidth wide where the window has room, narrower
+// with the window.
 class InkPanel : public QWidget {
  public:
   explicit InkPanel(QWidget* parent) : QWidget(parent) {
-    setFixedWidth(kPanelWidth);
+    setMaximumWidth(kPanelWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 24);
     column->setSpacing(12);
   }
   QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
+  QSize sizeHint() const override { return {kPanelWidth, QWidget::sizeHint().height()}; }
 
  protected:
   void paintEvent(QPaintEvent*) override { paintPaperCard(*this, 20, 228); }

@@ -40,6 +40,8 @@ class PlanCard : public QPushButton {
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
     setMinimumHeight(104);
+    // As high as its texts need at its width (a button's own height is fixed).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     const bool ownName = plan_card_texts::showsPlanName(plan);
     const QString shownTitle = ownName ? plan.name : i18n::tr(plan_card_texts::planTitle(plan));
     const QString poem = ownName ? plan.name : i18n::tr(plan_card_texts::planPoem(plan));
@@ -55,7 +57,10 @@ class PlanCard : public QPushButton {
     auto* left = new QVBoxLayout();
     left->setSpacing(4);
     left->addWidget(label(shownTitle, TextRole::titleLarge, inkColors().ink, this));
-    left->addWidget(label(poem, TextRole::bodyMedium, appColors().onSurfaceVariant, this));
+    auto* poemLabel = label(poem, TextRole::bodyMedium, appColors().onSurfaceVariant, this);
+    // In a narrow window the tagline takes a second line rather than push the price away.
+    poemLabel->setWordWrap(true);
+    left->addWidget(poemLabel);
     if (const auto bonus = plan_card_texts::bonusLabel(plan)) {
       left->addSpacing(4);
       left->addWidget(
@@ -239,22 +244,28 @@ QWidget* SubscriptionScreen::_planList(const QList<SubscriptionPlan>& plans) {
   auto* content = new QWidget(scroll);
   content->setAutoFillBackground(false);
   auto* outer = new QHBoxLayout(content);
+  // A column up to kContentWidth wide that narrows with the window.
+  auto* holder = new QWidget(content);
+  holder->setMaximumWidth(kContentWidth);
   outer->addStretch(1);
-  auto* column = new QVBoxLayout();
+  outer->addWidget(holder, 100);
+  outer->addStretch(1);
+  auto* column = new QVBoxLayout(holder);
   column->setSpacing(14);
   column->setContentsMargins(0, 8, 0, 24);
   auto* heading = label(i18n::tr(QStringLiteral("择期而行")), TextRole::headlineSmall,
-                        inkColors().ink, content);
+                        inkColors().ink, holder);
   heading->setAlignment(Qt::AlignHCenter);
+  heading->setWordWrap(true);
   column->addWidget(heading);
   auto* line = label(i18n::tr(QStringLiteral("选一程山水，澜帆随你远行。")), TextRole::bodyMedium,
-                     appColors().onSurfaceVariant, content);
+                     appColors().onSurfaceVariant, holder);
   line->setAlignment(Qt::AlignHCenter);
+  line->setWordWrap(true);
   column->addWidget(line);
   column->addSpacing(6);
   for (const SubscriptionPlan& plan : plans) {
-    auto* card = new PlanCard(plan, content);
-    card->setFixedWidth(kContentWidth);
+    auto* card = new PlanCard(plan, holder);
     card->setEnabled(static_cast<bool>(_onSubscribe));
     connect(card, &QPushButton::clicked, this, [this, plan] {
       if (_onSubscribe) _onSubscribe(plan);
@@ -264,17 +275,17 @@ QWidget* SubscriptionScreen::_planList(const QList<SubscriptionPlan>& plans) {
   auto* support = new QHBoxLayout();
   support->addStretch(1);
   auto* agent = label(iconText(icons::supportAgent), TextRole::bodySmall,
-                      appColors().onSurfaceVariant, content);
+                      appColors().onSurfaceVariant, holder);
   agent->setFont(iconFont(18));
   support->addWidget(agent);
-  support->addWidget(label(i18n::tr(QStringLiteral("支付若有疑问，可随时联系在线客服")),
-                           TextRole::bodySmall, appColors().onSurfaceVariant, content));
+  auto* note = label(i18n::tr(QStringLiteral("支付若有疑问，可随时联系在线客服")),
+                     TextRole::bodySmall, appColors().onSurfaceVariant, holder);
+  note->setWordWrap(true);
+  support->addWidget(note);
   support->addStretch(1);
   column->addSpacing(6);
   column->addLayout(support);
   column->addStretch(1);
-  outer->addLayout(column);
-  outer->addStretch(1);
   scroll->setWidget(content);
   // setWidget() turns background filling on; the landscape behind must show through.
   content->setAutoFillBackground(false);
