@@ -130,29 +130,35 @@ void ShanshuiBackground::_syncMotion() {
     }
     return;
   }
+  // By the run's direction, not its value: a run started in this frame has not moved yet.
+  const bool revealing = _reveal.isAnimating() && _reveal.status() == AnimationStatus::forward;
+  const bool fading = _reveal.isAnimating() && _reveal.status() == AnimationStatus::reverse;
   if (_active) {
     if (!_life.isRepeating()) _life.repeat();
-    const bool revealing = _reveal.isAnimating() && _reveal.status() == AnimationStatus::forward;
-    if (_reveal.value() < 1.0 && !revealing) _turn(true);
+    if (!revealing && (fading || _reveal.value() < 1.0)) _turn(true);
     return;
   }
-  if (_reveal.value() > 0.0) {
-    const bool fading = _reveal.isAnimating() && _reveal.status() == AnimationStatus::reverse;
-    if (!fading) _turn(false);
+  if (fading) return;
+  if (revealing || _reveal.value() > 0.0) {
+    _turn(false);
   } else {
     _life.stop();
   }
 }
 
 void ShanshuiBackground::_turn(bool towardsClear) {
-  if (_awaitsPicture(towardsClear)) return;
+  if (_awaitsPicture(towardsClear)) {
+    // Until the picture is there it stays where it is, rather than run on the other way.
+    _reveal.stop();
+    return;
+  }
   if (towardsClear) {
     _reveal.forward();
   } else {
     _reveal.reverse();
   }
-  // Both pictures show until it settles at an end.
-  _painter.holdPictures();
+  // Both pictures show until it settles at an end; a run with nothing to cover has settled.
+  if (_reveal.isAnimating()) _painter.holdPictures();
 }
 
 // A settled landscape keeps only the picture it shows; the one a reveal (clear) or a fade (pale)

@@ -270,6 +270,46 @@ TEST_F(ShanshuiBackgroundTest, ARevealAndAFadeStartWithThePictureTheyNeedBuiltAh
   }
 }
 
+// The tunnel changes back while the landscape is on its way to the other form. Whatever the
+// moment, it settles at the form of the last change (clear exactly while active), keeps the
+// one picture it shows and, pale, takes no frames.
+TEST_F(ShanshuiBackgroundTest, AChangeBackAtAnyMomentSettlesAtTheLastForm) {
+  enum class Moment { beforeThePicture, inTheFrameItArrives, aFrameLater, midway, atTheEnd };
+  const std::pair<const char*, Moment> moments[] = {
+      {"before the picture arrives", Moment::beforeThePicture},
+      {"in the frame the picture arrives", Moment::inTheFrameItArrives},
+      {"a frame later", Moment::aFrameLater},
+      {"mid-way", Moment::midway},
+      {"in the frame it ends", Moment::atTheEnd},
+  };
+  for (const bool last : {false, true}) {
+    for (const auto& [name, moment] : moments) {
+      SCOPED_TRACE(::testing::Message() << (last ? "disconnect, then connect " : "connect, then disconnect ")
+                                        << name);
+      ShanshuiBackground background(rig.ticker, last);
+      showAt(background);
+      background.setActive(!last);
+      if (moment != Moment::beforeThePicture) letPicturesArrive();
+      if (moment == Moment::aFrameLater) frame();
+      if (moment == Moment::midway) rig.frames->runFor(450ms);
+      if (moment == Moment::atTheEnd) {
+        const double end = last ? 0.0 : 1.0;
+        for (int i = 0; i < 200 && background.clarity() != end; ++i) frame();
+        ASSERT_EQ(background.clarity(), end);
+      }
+      background.setActive(last);
+      letPicturesArrive();
+      rig.frames->runFor(2000ms);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(background.clarity(), last ? 1.0 : 0.0);
+      EXPECT_EQ(background.isLifeRunning(), last);
+      EXPECT_EQ(ticking(), last);
+      EXPECT_TRUE(background.holdsPicture(last));
+      EXPECT_FALSE(background.holdsPicture(!last)) << "settled, it keeps one picture";
+    }
+  }
+}
+
 TEST_F(ShanshuiBackgroundTest, BuiltAheadThePaperShowsUntilTheLandscapeComesUpOverIt) {
   const QSize size(640, 360);
   ShanshuiBackground background(rig.ticker);
