@@ -76,10 +76,13 @@ void CountryRow::setSelectedCountry(bool selected) {
   if (selected == _selected) return;
   _selected = selected;
   update();
-  QAccessible::State changed;
-  changed.checked = true;
-  QAccessibleStateChangeEvent event(this, changed);
-  QAccessible::updateAccessibility(&event);
+  // Asking first keeps each row from building an interface that nobody reads.
+  if (QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void CountryRow::_retranslate() {

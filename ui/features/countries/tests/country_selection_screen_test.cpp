@@ -185,6 +185,33 @@ TEST_F(CountrySelectionScreenTest, AssistiveTechnologyHearsWhichCountryIsSelecte
   EXPECT_EQ(checkedNames(), std::vector<std::string>{"新加坡"});
 }
 
+// With no assistive technology running, a new selection builds no accessible interface for
+// the rows whose check changes.
+int g_rowInterfacesAskedFor = 0;
+QAccessibleInterface* countRowInterfaces(const QString&, QObject* object) {
+  if (qobject_cast<CountryRow*>(object) != nullptr) ++g_rowInterfacesAskedFor;
+  return nullptr;  // the row's own factory builds it
+}
+
+TEST_F(CountrySelectionScreenTest, WithoutAssistiveTechnologyASelectionBuildsNoInterface) {
+  ASSERT_FALSE(QAccessible::isActive());
+  auto page = makePage("hk");
+  ASSERT_TRUE(pumpUntil([&] { return !page->isLoading(); }));
+  // Rows whose interfaces were built before (their names were set) start without one.
+  for (CountryRow* row : page->rows()) {
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(row)));
+  }
+  g_rowInterfacesAskedFor = 0;
+  QAccessible::installFactory(countRowInterfaces);
+  CountrySelectionScreen::Fields fields;
+  fields.preferredCode = QStringLiteral("SG");
+  page->setFields(fields);
+  QAccessible::removeFactory(countRowInterfaces);
+  ASSERT_TRUE(page->rows()[1]->isSelectedCountry());
+  EXPECT_EQ(g_rowInterfacesAskedFor, 0);
+}
+
 TEST_F(CountrySelectionScreenTest, AServerErrorOrATimeOutShowsTheEmptyText) {
   server.script({.method = "GET", .path = "/api/v1/countries", .status = 500, .body = "", .times = 1});
   auto failed = makePage();

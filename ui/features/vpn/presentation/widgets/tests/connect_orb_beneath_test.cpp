@@ -73,6 +73,12 @@ class ConnectOrbBeneathTest : public ::testing::Test {
     page->show();
     window.show();
     frames(6);
+    // The orb lays only pixels 32 bits deep; on a 16-bit display it rightly stays translucent.
+    const auto* picture = dynamic_cast<QImage*>(window.backingStore()->paintDevice());
+    if (picture != nullptr && picture->depth() != 32) {
+      GTEST_SKIP() << "the window's picture is " << picture->depth()
+                   << " bits deep: the orb leaves what lies beneath to the window";
+    }
     ASSERT_TRUE(orb->laysWhatLiesBeneath());
   }
   void frames(int count) {
@@ -131,7 +137,7 @@ TEST_F(ConnectOrbBeneathTest, AfterAMoveItShowsWhatLiesBeneathItsNewPlace) {
   for (const MoveRow& row : rows) {
     SCOPED_TRACE(row.what);
     build(row.state, row.column);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     const QPoint before = orb->pos();
     if (row.column) {
       hint->show();
@@ -150,7 +156,7 @@ TEST_F(ConnectOrbBeneathTest, AfterAMoveItShowsWhatLiesBeneathItsNewPlace) {
 TEST_F(ConnectOrbBeneathTest, PartialRepaintsOverItLeaveWhatLiesBeneathInPlace) {
   for (const QPoint at : {QPoint(31, 23), QPoint(30, 22)}) {
     build(TunnelState::idle, false, at);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     const QRect o = orb->geometry();
     const QRect parts[] = {
         QRect(o.left(), o.top() + 2, o.width(), o.height() - 2),
