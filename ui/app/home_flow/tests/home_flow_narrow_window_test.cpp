@@ -1,6 +1,6 @@
-// Every page of the signed-in flow in a window narrower than the large layout, down to the
-// runner's minimum window size, in both languages: nothing scrolls sideways and no text is cut
-// but with an ellipsis. The pages at the minimum width go to build/screenshots/ for review.
+// Every page of the signed-in flow from the runner's minimum window size up to the large layout,
+// in both languages: nothing scrolls sideways and no text is cut but with an ellipsis. The pages
+// at the minimum width go to build/screenshots/ for review.
 #include <gtest/gtest.h>
 
 #include "ui/app/home_flow/tests/home_flow_fixture.h"
@@ -30,9 +30,9 @@ class NarrowWindow : public ::testing::TestWithParam<const char*>,
   NarrowWindow() : HomeFlowFixture(QString::fromUtf8(GetParam())) {}
   void SetUp() override { ASSERT_TRUE(serverOk()) << server.error(); }
 
-  // The window as it is now at each narrow size, then large again to go on from there.
+  // The window as it is now at each size, ending large to go on from there.
   void expectFits(const char* page) {
-    for (const QSize size : {kNarrowest, kHalfWide}) {
+    for (const QSize size : {kNarrowest, kHalfWide, kLarge}) {
       SCOPED_TRACE(::testing::Message() << page << " at " << size.width() << " x "
                                         << size.height());
       renderer.render(navigator, size);
@@ -45,7 +45,6 @@ class NarrowWindow : public ::testing::TestWithParam<const char*>,
       const QStringList faults = testing::widthFaults(navigator);
       EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
-    renderer.render(navigator, kLarge);
   }
 };
 

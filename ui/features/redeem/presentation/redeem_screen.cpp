@@ -38,11 +38,20 @@ class InkPanel : public QWidget {
     column->setSpacing(12);
   }
   QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
-  QSize sizeHint() const override { return {kPanelWidth, QWidget::sizeHint().height()}; }
 
  protected:
   void paintEvent(QPaintEvent*) override { paintPaperCard(*this, 20, 228); }
 };
+
+// Centres the panel in the column. Stretches rather than an alignment: an aligned panel would be
+// given the height its text needs at the column's width, not at its own.
+void addCentred(QVBoxLayout* column, InkPanel* panel) {
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  row->addWidget(panel, 100);
+  row->addStretch(1);
+  column->addLayout(row);
+}
 
 // An icon in the colour given and a bold title; returns the title label.
 QLabel* addPanelTitle(InkPanel* panel, char32_t icon, QColor color) {
@@ -108,7 +117,7 @@ RedeemScreen::RedeemScreen(std::function<QCoro::Task<void>()> onClaimFreeWeek,
     if (!_busy && _onClaimFreeWeek) _onClaimFreeWeek();
   });
   free->column()->addWidget(_freeWeek);
-  column->addWidget(free, 0, Qt::AlignHCenter);
+  addCentred(column, free);
 
   auto* voucher = new InkPanel(content);
   _codeTitle = addPanelTitle(voucher, icons::ticket, appColors().primary);
@@ -124,7 +133,7 @@ RedeemScreen::RedeemScreen(std::function<QCoro::Task<void>()> onClaimFreeWeek,
   _apply->setMinimumHeight(44);
   connect(_apply, &QPushButton::clicked, this, &RedeemScreen::_applyCode);
   voucher->column()->addWidget(_apply);
-  column->addWidget(voucher, 0, Qt::AlignHCenter);
+  addCentred(column, voucher);
   column->addStretch(1);
   page->addWidget(seeThroughScrollArea(content, this), 1);
 

@@ -278,10 +278,8 @@ QWidget* SubscriptionScreen::_planList(const QList<SubscriptionPlan>& plans) {
                       appColors().onSurfaceVariant, holder);
   agent->setFont(iconFont(18));
   support->addWidget(agent);
-  auto* note = label(i18n::tr(QStringLiteral("支付若有疑问，可随时联系在线客服")),
-                     TextRole::bodySmall, appColors().onSurfaceVariant, holder);
-  note->setWordWrap(true);
-  support->addWidget(note);
+  support->addWidget(label(i18n::tr(QStringLiteral("支付若有疑问，可随时联系在线客服")),
+                           TextRole::bodySmall, appColors().onSurfaceVariant, holder));
   support->addStretch(1);
   column->addSpacing(6);
   column->addLayout(support);
