@@ -56,10 +56,14 @@ HomeScreen::HomeScreen(CountriesRepository& countries, Ticker& ticker, Clock& cl
   _orb = new ConnectOrb(ticker, _inputs.tunnelState);
   // Once the orb has seen the landscape beneath it, it lays that part itself and the window no
   // longer paints it for the orb's frames: it looks again whenever the landscape changes there.
-  connect(_background, &ShanshuiBackground::pictureChanged, _orb, [this](const QRegion& area) {
-    const QRect beneathOrb(_orb->mapTo(this, QPoint(0, 0)), _orb->size());
-    if (area.translated(_background->pos()).intersects(beneathOrb)) _orb->lookBeneathAgain();
-  });
+  // It also comes while the page goes (its children are hidden then): the lambda touches only
+  // widgets that are still whole at that point, not the page's own members.
+  connect(_background, &ShanshuiBackground::pictureChanged, _orb,
+          [page = static_cast<QWidget*>(this), orb = _orb,
+           background = _background](const QRegion& area) {
+            const QRect beneathOrb(orb->mapTo(page, QPoint(0, 0)), orb->size());
+            if (area.translated(background->pos()).intersects(beneathOrb)) orb->lookBeneathAgain();
+          });
   column->addStretch(1);
   column->addWidget(_orb, 0, Qt::AlignCenter);
   column->addStretch(1);
