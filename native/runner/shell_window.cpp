@@ -17,8 +17,7 @@ bool ShellWindow::event(QEvent* event) {
       const bool handled = QWidget::event(event);
       // A window manager keeps the window at its minimum size; on a bare X server nothing
       // does, so the window grows back to it itself.
-      const QSize allowed = size().expandedTo(minimumSize());
-      if (allowed != size() && !isMinimized()) {
+      if (!isMinimized() && size().expandedTo(minimumSize()) != size()) {
         QMetaObject::invokeMethod(this, [this] { resize(size().expandedTo(minimumSize())); },
                                   Qt::QueuedConnection);
       }

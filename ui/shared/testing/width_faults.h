@@ -12,7 +12,7 @@ namespace ferrowyn::ui::testing {
 // word-wrapped label shorter than its lines; a label or button that an enclosing widget cuts at
 // a side. Widgets scrolled wholly out of view are not looked at.
 //
-//   renderer.render(page, {480, 600});
+//   renderer.render(page, {480, 520});
 //   EXPECT_EQ(widthFaults(page), QStringList());
 QStringList widthFaults(const QWidget& window);
 
