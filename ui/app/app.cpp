@@ -15,6 +15,7 @@
 #include "ui/shared/background/shanshui_background.h"
 #include "ui/shared/navigation/navigator.h"
 #include "ui/shared/theme/app_theme.h"
+#include "ui/shared/widgets/scroll_area_accessible.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -34,6 +35,7 @@ App::App(std::unique_ptr<AppComposition> composition, AppSettings settings, QWid
       _settings(std::move(settings)),
       _background(addLandscapeBackdrop(*this, _composition->ticker())) {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) applyAppTheme(*app);
+  installScrollAreaAccessibility();
   connect(&_composition->language(), &AppLanguage::changed, this, &App::_applyLanguage);
   _applyLanguage();
 }
