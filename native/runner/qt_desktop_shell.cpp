@@ -109,7 +109,7 @@ bool QtDesktopShell::CreateTopLevelWindow(const std::string& title, int x, int y
   // Qt places windows in device-independent pixels and scales them by the screen's pixel ratio
   // itself, which is the DPI scaling a logical origin and size need.
   if (QScreen* screen = QGuiApplication::screenAt(QPoint(x, y))) window->setScreen(screen);
-  window->setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
+  window->SetMinimumSizeWithinScreen(QSize(kMinimumWindowWidth, kMinimumWindowHeight));
   window->setGeometry(x, y, width, height);
   window_ = window;
 
@@ -216,7 +216,17 @@ void QtDesktopShell::FitChildContent() {
 }
 
 void QtDesktopShell::FocusChildContent() {
-  if (child_) child_->setFocus();
+  if (!window_ || !child_) return;
+  // The window remembers which of its widgets had the keyboard (a field, a dialog over the
+  // content): that one gets it back, as a child window keeps its own focus. The content itself
+  // takes it only when none of them had it.
+  QWidget* inner = window_->focusWidget();
+  if (inner != nullptr && inner != window_.data() && window_->isAncestorOf(inner) &&
+      inner->isVisible() && inner->isEnabled()) {
+    inner->setFocus(Qt::ActiveWindowFocusReason);
+    return;
+  }
+  child_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 QRect QtDesktopShell::ClientArea() const { return window_ ? window_->rect() : QRect(); }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include "native/platform/tests/temp_folder.h"
@@ -75,15 +77,62 @@ TEST_F(ShellTest, CreatesAHiddenWindowWithTitleAndGeometry) {
 }
 
 // Made or dragged smaller, the window keeps the size every page fits.
-TEST_F(ShellTest, TheWindowKeepsItsMinimumSize) {
+// The minimum is what the window asks the window manager for; a size it is given below that
+// (a tile, a bare X server) is the size its content is laid out at, and it stays.
+TEST_F(ShellTest, TheMinimumIsAHintAndTheContentFollowsTheSizeTheWindowGets) {
   const QSize minimum(kMinimumWindowWidth, kMinimumWindowHeight);
-  ASSERT_TRUE(shell_->CreateTopLevelWindow("Ferrowyn VPN", 10, 10, 200, 300));
+  ASSERT_TRUE(Create());
   QWidget* window = shell_->window_widget();
-  EXPECT_EQ(window->size(), minimum);
+  EXPECT_EQ(window->minimumSize(), minimum);
+  QWidget child;
+  shell_->SetChildContent(&child);
   shell_->ShowNormal();
-  window->resize(300, 200);
-  EXPECT_EQ(window->size(), minimum);
-  EXPECT_EQ(shell_->ClientArea().size(), minimum);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const QSize tile(422, 500);
+  window->windowHandle()->resize(tile);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == tile; }, 2000));
+  QTest::qWait(50);
+  EXPECT_EQ(window->size(), tile);
+  EXPECT_EQ(child.geometry(), QRect(QPoint(0, 0), tile));
+  EXPECT_EQ(shell_->ClientArea().size(), tile);
+  shell_->DestroyWindow();
+}
+
+// Activation gives the keyboard back to whichever widget of the window had it, inside the
+// content or beside it (the dialog layer), and to the content only when none had it.
+TEST_F(ShellTest, ActivationGivesTheFocusBackToTheWidgetThatHadIt) {
+  ASSERT_TRUE(Create());
+  QWidget* window = shell_->window_widget();
+  QWidget content;
+  content.setFocusPolicy(Qt::StrongFocus);
+  auto* field = new QLineEdit(&content);
+  auto* other = new QLineEdit(&content);
+  other->move(0, 40);
+  shell_->SetChildContent(&content);
+  auto* beside = new QPushButton(QStringLiteral("OK"), window);  // a dialog over the content
+  beside->setFocusPolicy(Qt::StrongFocus);
+  beside->move(0, 100);
+  beside->show();
+  shell_->ShowNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+  for (QWidget* had : {static_cast<QWidget*>(field), static_cast<QWidget*>(beside)}) {
+    had->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), had);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == nullptr; }, 2000));
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 2000));
+    EXPECT_EQ(QApplication::focusWidget(), had);
+  }
+  // A widget that was hidden meanwhile cannot take it back: the content does.
+  other->setFocus();
+  QApplication::setActiveWindow(nullptr);
+  other->hide();
+  QApplication::setActiveWindow(window);
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 2000));
+  EXPECT_TRUE(QApplication::focusWidget() == &content || content.isAncestorOf(QApplication::focusWidget()));
+  shell_->DestroyWindow();
 }
 
 TEST_F(ShellTest, TimerTicksCarryTheirIdUntilStopped) {

@@ -59,6 +59,8 @@ OverlayLayer::OverlayLayer(QWidget* window) : QWidget(window) {
   hide();
   setGeometry(window->rect());
   window->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget*, QWidget* now) { _holdFocus(now); });
 }
 
 OverlayLayer::~OverlayLayer() {
@@ -78,7 +80,11 @@ Completer<std::any> OverlayLayer::open(OverlayDialog* dialog, QWidget* context) 
   dialog->setParent(this);
   entry.dialog = dialog;
   entry.barrier = barrier;
-  entry.focusBefore = QApplication::focusWidget();
+  // Before the window is first active the keyboard is nowhere: the window's own focus widget is
+  // where it will be.
+  QWidget* before = QApplication::focusWidget();
+  if (before == nullptr || before->window() != window()) before = window()->focusWidget();
+  entry.focusBefore = before;
   dialog->_onFinish = [this, dialog](std::any answer) { _close(dialog, std::move(answer), false); };
   if (context != nullptr) {
     entry.contextGone = connect(context, &QObject::destroyed, this,
@@ -124,6 +130,20 @@ void OverlayLayer::_close(OverlayDialog* dialog, std::any answer, bool cancelled
   } else if (entry.focusBefore && entry.focusBefore->isVisible()) {
     entry.focusBefore->setFocus(Qt::OtherFocusReason);
   }
+}
+
+void OverlayLayer::_holdFocus(QWidget* now) {
+  // The keyboard stays with the top dialog: whatever takes it behind the dialog (a page that
+  // focuses a field, the window given back its focus) hands it back to the dialog's control
+  // that last had it.
+  OverlayDialog* top = topDialog();
+  if (top == nullptr || now == nullptr || now->window() != window()) return;
+  if (now == top || top->isAncestorOf(now)) return;
+  QWidget* inner = top->focusWidget();
+  if (inner == nullptr || !top->isAncestorOf(inner) || !inner->isVisible() || !inner->isEnabled()) {
+    inner = top;
+  }
+  inner->setFocus(Qt::OtherFocusReason);
 }
 
 OverlayDialog* OverlayLayer::topDialog() const {

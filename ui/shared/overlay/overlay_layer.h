@@ -51,6 +51,7 @@ class OverlayLayer : public QWidget {
   };
 
   void _close(OverlayDialog* dialog, std::any answer, bool cancelled);
+  void _holdFocus(QWidget* now);
   void _place(OverlayDialog* dialog);
   void _sync();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -134,6 +135,64 @@ TEST_F(DialogTest, TabStaysInsideTheDialogAndEscapeClosesOnlyTheTopOne) {
   EXPECT_EQ(runTask(std::move(lower)), std::optional<bool>(false));
   // Focus returns to where it was before the dialogs.
   EXPECT_EQ(QApplication::focusWidget(), behind);
+}
+
+// Whatever takes the keyboard behind an open dialog (the window activated again, a page that
+// focuses its field) gives it back to the dialog: Tab cycles inside it, typing never reaches
+// the page, Escape closes it and the field behind has the keyboard again.
+TEST_F(DialogTest, TheDialogHoldsTheKeyboardAcrossActivationAndAgainstThePageBehind) {
+  auto* field = new QLineEdit(page);
+  field->show();
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("FERRO-"));
+  auto answer = showDialog<bool>(page, confirmDialog());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), cancel);
+
+  QApplication::setActiveWindow(nullptr);
+  field->setFocus();  // the page asks for the keyboard while the window is inactive
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  EXPECT_EQ(QApplication::focusWidget(), cancel);
+  page->setFocus();  // the window's activation hands the keyboard to the content
+  EXPECT_EQ(QApplication::focusWidget(), cancel);
+
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == cancel || focused == confirm)
+        << i << (focused ? focused->metaObject()->className() : "null");
+  }
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MONTH"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(runTask(std::move(answer)), std::nullopt);
+  EXPECT_EQ(layer()->dialogCount(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  EXPECT_EQ(field->text(), QStringLiteral("FERRO-"));
+}
+
+// A dialog opened before its window was ever active has the keyboard once the window is.
+TEST(DialogBeforeActivation, HasTheKeyboardOnceTheWindowIsActive) {
+  QWidget window;
+  window.resize(800, 600);
+  auto* page = new QWidget(&window);
+  page->setGeometry(window.rect());
+  auto* field = new QLineEdit(page);
+  field->setFocus();
+  auto* dialog = new AlertDialog(QStringLiteral("发现新版本 9.9.9"), QStringLiteral("正文"));
+  dialog->addButton(QStringLiteral("稍后"), ButtonVariant::text, false);
+  auto answer = showDialog<bool>(page, dialog);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused == dialog || dialog->isAncestorOf(focused))
+      << (focused ? focused->metaObject()->className() : "null");
+  QTest::keyClick(focused, Qt::Key_Tab);
+  EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(runTask(std::move(answer)), std::nullopt);
+  EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 }  // namespace
