@@ -25,8 +25,9 @@ struct QtDesktopShellOptions {
   SuspendSource* suspend_source = nullptr;
 };
 
-// The smallest client area the window takes, in logical pixels: half of a 1280 x 800 laptop
-// screen at 125 % holds it, and every page of the UI fits its width.
+// The smallest client area the window asks for, in logical pixels: half of a 1280 x 800 laptop
+// screen at 125 % holds it, and every page of the UI fits its width. A shorter or narrower screen
+// bounds it to its own available area.
 inline constexpr int kMinimumWindowWidth = 480;
 inline constexpr int kMinimumWindowHeight = 520;
 

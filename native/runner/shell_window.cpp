@@ -1,10 +1,35 @@
 #include "native/runner/shell_window.h"
 
 #include <QEvent>
+#include <QScreen>
 
 namespace ferrowyn {
 
 ShellWindow::ShellWindow(Deliver deliver) : deliver_(std::move(deliver)) {}
+
+void ShellWindow::SetMinimumSizeWithinScreen(QSize minimum) {
+  wanted_minimum_ = minimum;
+  FollowScreen();
+}
+
+void ShellWindow::FollowScreen() {
+  disconnect(screen_area_changed_);
+  if (QScreen* on = screen()) {
+    screen_area_changed_ = connect(on, &QScreen::availableGeometryChanged, this,
+                                   &ShellWindow::FitMinimumToScreen);
+  }
+  FitMinimumToScreen();
+}
+
+void ShellWindow::FitMinimumToScreen() {
+  if (!wanted_minimum_.isValid()) return;
+  QSize minimum = wanted_minimum_;
+  if (const QScreen* on = screen()) {
+    const QSize frame = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+    minimum = minimum.boundedTo(on->availableGeometry().size() - frame);
+  }
+  if (minimum != minimumSize()) setMinimumSize(minimum);
+}
 
 bool ShellWindow::event(QEvent* event) {
   switch (event->type()) {
@@ -15,15 +40,17 @@ bool ShellWindow::event(QEvent* event) {
       return true;
     case QEvent::Resize: {
       const bool handled = QWidget::event(event);
-      // A window manager keeps the window at its minimum size; on a bare X server nothing
-      // does, so the window grows back to it itself.
-      if (!isMinimized() && size().expandedTo(minimumSize()) != size()) {
-        QMetaObject::invokeMethod(this, [this] { resize(size().expandedTo(minimumSize())); },
-                                  Qt::QueuedConnection);
-      }
       deliver_(WindowMessage::Of(WindowMessageType::kSize));
       return handled;
     }
+    case QEvent::ScreenChangeInternal:
+      FollowScreen();
+      break;
+    case QEvent::Show:
+    case QEvent::Move:
+      // The frame a window manager adds is known once the window is shown and placed.
+      FitMinimumToScreen();
+      break;
     case QEvent::WindowActivate:
       deliver_(WindowMessage::Of(WindowMessageType::kActivate));
       break;

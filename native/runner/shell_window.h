@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QWidget>
 #include <functional>
 
@@ -17,12 +18,21 @@ class ShellWindow final : public QWidget {
   void Detach() {
     deliver_ = [](const WindowMessage&) {};
   }
+  // The smallest size the window asks the window manager for, kept inside the available area of
+  // the screen it is on (less its frame), also when it moves to another screen or that area
+  // changes. It is a hint: the window is laid out at whatever size it really gets.
+  void SetMinimumSizeWithinScreen(QSize minimum);
 
  protected:
   bool event(QEvent* event) override;
 
  private:
+  void FollowScreen();
+  void FitMinimumToScreen();
+
   Deliver deliver_;
+  QSize wanted_minimum_;
+  QMetaObject::Connection screen_area_changed_;
 };
 
 }  // namespace ferrowyn

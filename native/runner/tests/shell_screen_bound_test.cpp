@@ -1,0 +1,59 @@
+// Runs on the offscreen platform with two screens (two_screens.json): one that holds the
+// window's minimum and one shorter than it.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include "native/runner/qt_desktop_shell.h"
+#include "native/runner/tests/shell_test_support.h"
+
+namespace ferrowyn {
+namespace {
+
+QScreen* ScreenNamed(const QString& name) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->name() == name) return screen;
+  }
+  return nullptr;
+}
+
+// The minimum never makes the window larger than the screen it is on, with its frame, and it
+// follows the window to another screen.
+TEST(ShellScreenBound, TheMinimumNeverOutgrowsTheScreenTheWindowIsOn) {
+  testing::App();
+  QScreen* tall = ScreenNamed(QStringLiteral("tall"));
+  QScreen* short_screen = ScreenNamed(QStringLiteral("short"));
+  ASSERT_NE(tall, nullptr) << "the test needs the two screens of its configuration";
+  ASSERT_NE(short_screen, nullptr);
+  ASSERT_LT(short_screen->availableGeometry().height(), kMinimumWindowHeight);
+  const QSize minimum(kMinimumWindowWidth, kMinimumWindowHeight);
+
+  QtDesktopShell shell;
+  const QPoint on_short = short_screen->geometry().topLeft() + QPoint(10, 10);
+  ASSERT_TRUE(shell.CreateTopLevelWindow("Ferrowyn VPN", on_short.x(), on_short.y(), 640, 600));
+  QWidget* window = shell.window_widget();
+  shell.ShowNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(window->screen(), short_screen);
+  EXPECT_EQ(window->minimumWidth(), kMinimumWindowWidth);
+  const int frame_height = window->frameGeometry().height() - window->height();
+  const int room = short_screen->availableGeometry().height() - frame_height;
+  window->resize(640, room);  // what maximising to the work area asks for
+  EXPECT_EQ(window->height(), room);
+  EXPECT_LE(window->minimumHeight(), room);
+
+  // On the tall screen it asks for the whole minimum again; back on the short one, less.
+  window->windowHandle()->setScreen(tall);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->screen() == tall; }, 2000));
+  EXPECT_EQ(window->minimumSize(), minimum);
+  window->windowHandle()->setScreen(short_screen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->screen() == short_screen; }, 2000));
+  EXPECT_LE(window->minimumHeight(), room);
+  shell.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace ferrowyn
