@@ -8,6 +8,7 @@ step names what it waited for, lists what the window showed and leaves a screens
 
 import argparse
 import contextlib
+import json
 import pathlib
 import shutil
 import sys
@@ -29,8 +30,18 @@ TRAY_ZH = ["打开澜帆", "连接", "断开连接", "退出"]
 # The dev server's countries as the selection page names them (JP is not among the page's codes).
 COUNTRY_NAMES = ["香港", "新加坡", "美国", "Japan", "台湾"]
 DEMO_EMAIL, DEMO_PASSWORD = "demo@ferrowyn.test", "FerrowynDemo1"
-# The smallest window the client takes (the display runs at scale 1).
+# The smallest window the client asks for (the display runs at scale 1).
 MINIMUM_WINDOW = (480, 520)
+# What the keyboard steps press and look for, in either language.
+KEYBOARD_TEXTS = {
+    "zh": {"account": "账号", "account_title": "个人中心", "vouchers": "兑换券",
+           "code_field": "输入兑换券码", "back": "返回", "sign_out": "退出登录",
+           "confirm_title": "确认退出当前账号？", "cancel": "取消", "confirm": "确认退出"},
+    "en": {"account": "Account", "account_title": "Account", "vouchers": "Vouchers",
+           "code_field": "Enter a voucher code", "back": "Back", "sign_out": "Sign out",
+           "confirm_title": "Sign out of this account?", "cancel": "Cancel",
+           "confirm": "Sign out"},
+}
 
 
 class Journey:
@@ -117,6 +128,43 @@ class Journey:
         self.app = self.a11y.application(self.client)
         wait_until(self.desktop.window_visible, "the client's window on the display")
         wait_until(self.window, "the window in the accessibility tree")
+
+    def start_with_an_update_waiting(self):
+        """A release newer than the client is out before it starts, under a window manager: the
+        update dialog opens over the sign-in page before the window was ever active and holds
+        the keyboard there (Tab stays on its buttons, typing never reaches the page behind) until
+        Escape closes it without an answer."""
+        desktop, a11y = self.desktop, self.a11y
+        released = desktop.get_json("/releases/windows/latest.json")
+        desktop.control("POST", "/__control/config", {
+            "release_version": "9.9.9", "release_build": released["versionCode"] + 1000})
+        desktop.start_window_manager()
+        try:
+            self.start()
+            self.wait_for("the update dialog", role="label", name="发现新版本 9.9.9")
+            email = self.wait_for("the sign-in page's e-mail field", name="邮箱", role="text")
+            desktop.xdotool("windowactivate", "--sync", self.main_window_id())
+            self.focus.focused.clear()
+            for _ in range(6):
+                desktop.key("Tab")
+                self.focus.pump(0.2)
+            desktop.xdotool("type", "--delay", "40", "typed")
+            focused = [name for name in (a.name for a in self.focus.focused) if name]
+            dialog_buttons = {"稍后", "前往官网下载"}
+            if not focused or set(focused) - dialog_buttons:
+                raise StepFailed(f"Tab in the update dialog reached {focused}; only "
+                                 f"{sorted(dialog_buttons)} lie inside it")
+            desktop.screenshot("update-dialog-at-start")
+            desktop.key("Escape")
+            wait_until(lambda: a11y.find(self.app, role="label", name="发现新版本 9.9.9") is None,
+                       "Escape to close the update dialog", timeout=10)
+            if a11y.text_of(email):
+                raise StepFailed(f"the e-mail field behind the dialog got {a11y.text_of(email)!r}")
+        finally:
+            desktop.control("POST", "/__control/config", {
+                "release_version": released["versionName"],
+                "release_build": released["versionCode"]})
+            desktop.end_window_manager()
 
     def tray_menu_while_connected(self):
         items = self.tray_menu_texts(screenshot="tray-menu")
@@ -367,20 +415,98 @@ class Journey:
                       if "=" in line)
         return int(fields.get("WIDTH", 0)), int(fields.get("HEIGHT", 0))
 
-    def narrow_window_keeps_its_minimum(self):
-        """Made smaller than its minimum (no window manager keeps it here), the window grows back
-        to the size its pages fit, and the home page still shows its orb and region title."""
+    def narrow_window_under_a_window_manager(self):
+        """Under a window manager, which keeps the window's size hint: asked for less than its
+        minimum, the window keeps the minimum and the home page still shows its orb and region
+        title. Then the keyboard across leaving the window and coming back, in English."""
+        desktop = self.desktop
         window = self.main_window_id()
         before = self.window_size(window)
-        self.desktop.xdotool("windowsize", window, "200", "300")
-        wait_until(lambda: self.window_size(window) == MINIMUM_WINDOW,
-                   f"the window back at its minimum size {MINIMUM_WINDOW}")
-        wait_until(self.orb, "the orb in the narrow window")
-        self.wait_for("the region title", role="label", name_prefix="Current connection: ")
-        time.sleep(0.5)  # the landscape settles at the new size
-        self.desktop.screenshot("narrow-window")
-        self.desktop.xdotool("windowsize", window, str(before[0]), str(before[1]))
-        wait_until(lambda: self.window_size(window) == before, f"the window back at {before}")
+        desktop.start_window_manager()
+        try:
+            wait_until(lambda: desktop.managed(window), "the window manager to frame the window")
+            desktop.xdotool("windowsize", window, "200", "300")
+            wait_until(lambda: self.window_size(window) == MINIMUM_WINDOW,
+                       f"the window at its minimum size {MINIMUM_WINDOW}")
+            wait_until(self.orb, "the orb in the narrow window")
+            self.wait_for("the region title", role="label", name_prefix="Current connection: ")
+            time.sleep(0.5)  # the landscape settles at the new size
+            self.desktop.screenshot("narrow-window")
+            desktop.xdotool("windowsize", window, str(before[0]), str(before[1]))
+            wait_until(lambda: self.window_size(window) == before, f"the window back at {before}")
+            self.keyboard_across_activation(KEYBOARD_TEXTS["en"])
+        finally:
+            desktop.end_window_manager()
+
+    def keyboard_in_chinese_under_a_window_manager(self):
+        self.desktop.start_window_manager()
+        try:
+            wait_until(lambda: self.desktop.managed(self.main_window_id()),
+                       "the window manager to frame the window")
+            self.keyboard_across_activation(KEYBOARD_TEXTS["zh"])
+        finally:
+            self.desktop.end_window_manager()
+
+    def leave_and_come_back(self, window):
+        """What a user does with a window manager: minimise the window, then activate it; the
+        client hears of both (the toolkit leaves a short focus change unreported)."""
+        def active():
+            self.check_alive()
+            frames = self.a11y.find_all(self.app, name=WINDOW_TITLE, only_showing=False)
+            return any(self.a11y.Atspi.StateType.ACTIVE in frame.get_state_set().get_states()
+                       for frame in frames)
+        self.desktop.xdotool("windowminimize", "--sync", window)
+        wait_until(lambda: not active(), "the client to hear it is no longer active", timeout=10)
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        wait_until(active, "the client to hear it is active again", timeout=10)
+        time.sleep(0.3)
+
+    def keyboard_across_activation(self, texts):
+        """A field being typed into and a dialog keep the keyboard when the window is left and
+        activated again: the typing goes on in the field; in the dialog Tab stays on its buttons
+        and Escape closes it, with the page behind unchanged."""
+        a11y, desktop = self.a11y, self.desktop
+        window = self.main_window_id()
+        desktop.xdotool("windowactivate", "--sync", window)
+        if a11y.find(self.app, role="label", name=texts["account_title"]) is None:
+            self.open_account_page(texts["account"], texts["account_title"])
+        a11y.press(self.wait_for(f"the account page's {texts['vouchers']}", role="push button",
+                                 name=texts["vouchers"]))
+        field = self.wait_for("the voucher code field", role="text", name=texts["code_field"])
+        a11y.focus(field)
+        desktop.xdotool("type", "--delay", "40", "FERRO-")
+        wait_until(lambda: a11y.text_of(field) == "FERRO-", "FERRO- in the voucher field")
+        self.leave_and_come_back(window)
+        desktop.xdotool("type", "--delay", "40", "MONTH-30")
+        wait_until(lambda: a11y.text_of(field) == "FERRO-MONTH-30",
+                   "FERRO-MONTH-30 in the voucher field after coming back to the window",
+                   timeout=10)
+        a11y.type_into(field, "")
+        a11y.press(self.wait_for("the voucher page's Back button", role="push button",
+                                 name=texts["back"]))
+        self.wait_for("the account page", role="label", name=texts["account_title"])
+
+        a11y.press(self.wait_for(f"the account page's {texts['sign_out']}", role="push button",
+                                 name=texts["sign_out"]))
+        self.wait_for("the sign-out confirmation", role="label", name=texts["confirm_title"])
+        self.leave_and_come_back(window)
+        self.focus.focused.clear()
+        dialog_buttons = {texts["cancel"], texts["confirm"]}
+        for _ in range(6):
+            desktop.key("Tab")
+            self.focus.pump(0.2)
+        focused = [name for name in (a.name for a in self.focus.focused) if name]
+        if not focused or set(focused) - dialog_buttons:
+            raise StepFailed(f"Tab in the sign-out confirmation reached {focused}; only "
+                             f"{sorted(dialog_buttons)} lie inside it")
+        desktop.key("Escape")
+        wait_until(lambda: a11y.find(self.app, role="label", name=texts["confirm_title"]) is None,
+                   "Escape to close the sign-out confirmation", timeout=10)
+        self.wait_for("the account page, still signed in", role="label",
+                      name=texts["account_title"])
+        a11y.press(self.wait_for("the account page's Back button", role="push button",
+                                 name=texts["back"]))
+        wait_until(self.orb, "the home page")
 
     def sign_out(self):
         a11y, app = self.a11y, self.app
@@ -518,6 +644,63 @@ class Journey:
             raise StepFailed(f"the client never sent DELETE {removal}")
         self.orb_name = "澜帆连接"
 
+    def pages_under_a_screen_reader(self):
+        """Connected, with a second accessibility client walking the whole tree every 200 ms as a
+        screen reader does: pages pushed over the account page (whose scroll bar then stops
+        showing) and a long order list, there and back, and the client lives through it."""
+        a11y, desktop = self.a11y, self.desktop
+        if self.orb_value() != self.connected_value:
+            raise StepFailed(f"not connected before the walk: {self.orb_value()}")
+        # More orders than the list shows at once, so that it scrolls.
+        orders = desktop.get_json("/api/v1/orders", self.client_token())
+        first = orders["data"][0]
+        many = [dict(first, id=f"{first['id']}-{n}") for n in range(24)]
+        desktop.control("POST", "/__control/script", {
+            "method": "GET", "path": "/api/v1/orders", "status": 200,
+            "body": json.dumps(dict(orders, data=many)), "times": 0})
+        walks = desktop.out_dir / "tree-walker.count"
+        walker = desktop.processes.start("tree-walker", [
+            sys.executable, str(pathlib.Path(__file__).resolve().parent / "tree_walker.py"),
+            str(self.client.pid), str(walks), "0.2"], env=desktop.env)
+        try:
+            wait_until(lambda: walks.exists(), "the second accessibility client's first walk")
+            self.open_account_page("账号", "个人中心")
+            for visit in range(10):
+                item, title = (("设备管理", "设备管理"), ("邀请有奖", "邀请有奖"))[visit % 2]
+                a11y.press(self.wait_for(f"the account page's {item}", role="push button",
+                                         name=item))
+                self.wait_for(f"the {title} page", role="label", name=title)
+                time.sleep(0.3)
+                a11y.press(self.wait_for("the Back button", role="push button", name="返回"))
+                self.wait_for("the account page", role="push button", name="续费会员")
+            a11y.press(self.wait_for("the account page's 续费会员", role="push button",
+                                     name="续费会员"))
+            a11y.press(self.wait_for("the plans page's order list", role="push button",
+                                     name="我的订单 · 继续付款"))
+            self.wait_for("the order list", role="label", name="我的订单")
+            time.sleep(1.0)
+            desktop.screenshot("orders-under-a-screen-reader")
+            for page in ("the plans page", "the account page"):
+                a11y.press(self.wait_for(f"the Back button to {page}", role="push button",
+                                         name="返回"))
+                time.sleep(0.5)
+            self.wait_for("the account page", role="push button", name="续费会员")
+            before = int(walks.read_text() or 0)
+            wait_until(lambda: int(walks.read_text() or 0) > before,
+                       "the second accessibility client walking on")
+            if walker.poll() is not None:
+                raise StepFailed(f"the tree walker ended with {walker.returncode}")
+            print(f"  the second client walked the tree {walks.read_text()} times", flush=True)
+        finally:
+            desktop.processes.end(walker)
+            with contextlib.suppress(Exception):
+                desktop.control("DELETE", "/__control/script")
+        self.check_alive()
+        a11y.press(self.wait_for("the account page's Back button", role="push button",
+                                 name="返回"))
+        wait_until(lambda: self.orb_value() == self.connected_value,
+                   "the home page, still connected")
+
     def sign_in_again_and_connect(self):
         self.sign_in()
         self.connect_from_orb()
@@ -549,11 +732,12 @@ class Journey:
 
 
 STEPS = [
-    ("start", Journey.start),
+    ("start", Journey.start_with_an_update_waiting),
     ("sign-in-page", Journey.sign_in_page),
     ("home", Journey.sign_in),
     ("region", Journey.selected_country_heard),
     ("redeem-failures", Journey.redeem_failures_in_chinese),
+    ("keyboard-zh", Journey.keyboard_in_chinese_under_a_window_manager),
     ("restart-splash", Journey.restart_through_splash),
     ("connected", Journey.connect_from_orb),
     ("proxy", Journey.proxy_carries_traffic),
@@ -565,8 +749,9 @@ STEPS = [
     ("expiry-moved", Journey.expiry_moved_forward),
     ("remove-device", Journey.remove_this_device_while_connected),
     ("signed-in-again", Journey.sign_in_again_and_connect),
+    ("screen-reader", Journey.pages_under_a_screen_reader),
     ("english", Journey.switch_to_english),
-    ("narrow-window", Journey.narrow_window_keeps_its_minimum),
+    ("narrow-window", Journey.narrow_window_under_a_window_manager),
     ("sign-out", Journey.sign_out),
     ("second-start", Journey.second_start_shows_the_first_window),
     ("quit", Journey.quit_from_tray),

@@ -410,6 +410,38 @@ class Desktop:
         with opener.open(request, timeout=10) as reply:
             return json.loads(reply.read().decode())
 
+    # a window manager, for the steps that need one (the rest of the journey runs without)
+    def wm_running(self):
+        """Whether a window manager runs: the window named on the root window exists (a manager
+        that was ended may leave the name behind)."""
+        check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                               capture_output=True, text=True, env=self.env).stdout
+        if "window id #" not in check:
+            return False
+        return subprocess.run(["xprop", "-id", check.split("#")[-1].strip(), "_NET_WM_NAME"],
+                              capture_output=True, env=self.env).returncode == 0
+
+    def start_window_manager(self):
+        if shutil.which("openbox") is None:
+            raise StepFailed("openbox is not installed (scripts/install-deps installs it)")
+        self.window_manager = self.processes.start("openbox", ["openbox", "--sm-disable"],
+                                                   env=self.env)
+        wait_until(self.wm_running, "the window manager", timeout=30)
+
+    def end_window_manager(self):
+        manager = getattr(self, "window_manager", None)
+        if manager is not None:
+            self.processes.end(manager)
+            self.window_manager = None
+            wait_until(lambda: not self.wm_running(), "the window manager to end", timeout=30)
+
+    def managed(self, window):
+        """Whether the window manager has framed the window (it is no longer the root's child)."""
+        tree = subprocess.run(["xwininfo", "-tree", "-id", str(window)], capture_output=True,
+                              text=True, env=self.env).stdout
+        parent = next((line for line in tree.splitlines() if "Parent window id" in line), "")
+        return bool(parent) and "(the root window)" not in parent
+
     # the client
     def start_client(self, name="oarlight", args=()):
         process = self.processes.start(name, [str(self.bin_dir / "oarlight"), *args], env=self.env)
