@@ -2,12 +2,15 @@
 
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+
+#include "ui/shared/widgets/eliding_label.h"
 
 namespace ferrowyn::ui::testing {
 namespace {
@@ -59,6 +62,17 @@ void checkLabel(const QLabel& label, const QWidget& window, QStringList& faults)
                          QStringLiteral("needs %1 high, has %2").arg(needed).arg(label.height()));
     }
     return;
+  }
+  if (const auto* eliding = qobject_cast<const ElidingLabel*>(&label)) {
+    // By the exact width the label itself cuts against: a cut is due only where it exceeds.
+    const qreal whole = QFontMetricsF(label.font()).horizontalAdvance(eliding->fullText());
+    if (text != eliding->fullText() && whole <= room.width()) {
+      faults << describe(label, eliding->fullText(),
+                         QStringLiteral("cut to \"%1\" although it needs %2 across and has %3")
+                             .arg(text)
+                             .arg(whole)
+                             .arg(room.width()));
+    }
   }
   const QFontMetrics metrics(label.font());
   for (const QString& line : text.split(QLatin1Char('\n'))) {
