@@ -13,7 +13,9 @@ ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {
   _measure();
 }
 
+// Pages set their texts on every redraw; an unchanged one is neither measured nor cut again.
 void ElidingLabel::setFullText(const QString& text) {
+  if (text == _fullText) return;
   _fullText = text;
   setAccessibleName(text);
   _measure();
