@@ -61,8 +61,8 @@ void ElidingLabel::_elide() {
 }
 
 // The longest start of the text, whole characters, that fits with the ellipsis, measured as it
-// is drawn. QFontMetrics::elidedText reckons the ellipsis without the letter spacing and in
-// another font than the one that draws it, so its result can be wider than the room.
+// is drawn. QFontMetrics::elidedText measures the kept characters and the ellipsis apart, and
+// with letter spacing its result can come out wider than the room.
 QString ElidingLabel::_cutTo(int room) const {
   const QFontMetricsF metrics(font());
   const QString ellipsis(QChar(0x2026));
