@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QtMath>
+#include <functional>
 
 #include "ui/core/testing/display_scale.h"
 #include "ui/core/testing/event_loop.h"
@@ -63,6 +64,10 @@ struct Bar {
   ElidingLabel* label;
 };
 
+std::string faultsOf(const Bar& bar) {
+  return testing::widthFaults(bar.widget).join(QLatin1Char('\n')).toStdString();
+}
+
 qreal exactWidth(const QFont& font, const QString& text) {
   return QFontMetricsF(font).horizontalAdvance(text);
 }
@@ -89,7 +94,7 @@ TEST(ElidingLabel, ShowsItsWholeTextAtItsSizeHintAndCutsItOnlyWhereTheRoomRunsOu
         bar.setWidth(1200);
         EXPECT_EQ(bar.label->width(), hint);
         EXPECT_EQ(bar.label->text().toStdString(), whole.toStdString());
-        EXPECT_EQ(testing::widthFaults(bar.widget), QStringList());
+        EXPECT_EQ(faultsOf(bar), "");
 
         bar.setWidth(hint - 1);
         ASSERT_EQ(bar.label->width(), hint - 1);
@@ -98,7 +103,7 @@ TEST(ElidingLabel, ShowsItsWholeTextAtItsSizeHintAndCutsItOnlyWhereTheRoomRunsOu
         EXPECT_LE(exactWidth(font, shown), hint - 1);
         EXPECT_EQ(bar.label->accessibleName(), whole);
         EXPECT_EQ(bar.label->fullText(), whole);
-        EXPECT_EQ(testing::widthFaults(bar.widget), QStringList());
+        EXPECT_EQ(faultsOf(bar), "");
       }
     }
   }
@@ -127,21 +132,68 @@ TEST(ElidingLabel, FollowsAFontChange) {
   EXPECT_GE(bar.label->width(), exactWidth(larger, whole));
 }
 
-// A label that cuts its text although it could hold the whole is a fault of the fit check, as
-// a label too narrow for a text it did not cut is; a cut where the room really runs out is not.
-TEST(ElidingLabel, TheFitCheckReportsATextCutWithRoomToSpare) {
-  Bar bar;
-  const QString whole = QStringLiteral("Current connection: TW");
-  bar.label->setFont(textFont(TextRole::bodyLarge, QStringLiteral("en")));
-  bar.label->setFullText(whole);
-  bar.setWidth(1200);
-  ASSERT_EQ(bar.label->text().toStdString(), whole.toStdString());
+// A hint rounded down to whole pixels, as the label's used to be: given it, the label must cut.
+class RoundedDownLabel : public ElidingLabel {
+ public:
+  QSize sizeHint() const override {
+    const QSize exact = ElidingLabel::sizeHint();
+    return {qFloor(QFontMetricsF(font()).horizontalAdvance(fullText())), exact.height()};
+  }
+};
 
-  // What the label showed when it compared its exact width with a rounded hint.
-  bar.label->setText(QStringLiteral("Current connection: ") + kEllipsis);
-  const QStringList faults = testing::widthFaults(bar.widget);
-  ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(faults.front().contains(whole)) << faults.front().toStdString();
+// A text cut although the room holds it, the label has its size hint or its row leaves width
+// unused is a fault of the fit check, as a text too wide for its label is; a cut where the room
+// really runs out is not (the table above).
+TEST(ElidingLabel, TheFitCheckReportsATextCutWhereTheBarHasRoom) {
+  const QString whole = QStringLiteral("Current connection: TW");
+  const QFont font = textFont(TextRole::bodyLarge, QStringLiteral("en"));
+  struct Row {
+    const char* what;
+    std::function<void(QHBoxLayout& row, ElidingLabel*& label)> make;
+    const char* fault;
+  };
+  const Row rows[] = {
+      {"shows a cut text in room for the whole",
+       [&](QHBoxLayout&, ElidingLabel*& label) {
+         label->setText(QStringLiteral("Current connection: ") + kEllipsis);
+       },
+       "needs"},
+      {"held narrower than its text beside a stretch",
+       [&](QHBoxLayout&, ElidingLabel*& label) {
+         label->setFixedWidth(label->sizeHint().width() - 10);
+       },
+       "unused"},
+      {"asks for less than its text",
+       [&](QHBoxLayout& row, ElidingLabel*& label) {
+         delete label;
+         label = new RoundedDownLabel;
+         row.addWidget(label);
+         label->setFont(font);
+         label->setFullText(whole);
+       },
+       "size hint"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    QWidget bar;
+    auto* row = new QHBoxLayout(&bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    auto* label = new ElidingLabel;
+    row->addWidget(label);
+    label->setFont(font);
+    label->setFullText(whole);
+    bar.resize(600, 56);
+    bar.show();
+    testing::drainEvents();
+    r.make(*row, label);
+    testing::drainEvents();
+    ASSERT_NE(label->text().toStdString(), whole.toStdString());
+    const QStringList faults = testing::widthFaults(bar);
+    ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.front().contains(whole)) << faults.front().toStdString();
+    EXPECT_TRUE(faults.front().contains(QLatin1String(r.fault))) << faults.front().toStdString();
+  }
 }
 
 }  // namespace
