@@ -54,7 +54,10 @@ QString PageRenderer::save(QWidget& widget, QSize size, const QString& name) {
   const QImage image = render(widget, size);
   QDir folder(screenshotFolder());
   if (!folder.mkpath(QStringLiteral("."))) return {};
-  const QString path = folder.filePath(name + QLatin1Char('-') + languageCode() + ".png");
+  // Runs at another display scale keep their own pictures beside those at scale 1.
+  const qreal scale = widget.devicePixelRatioF();
+  const QString scaled = scale == 1 ? name : name + QLatin1Char('@') + QString::number(scale);
+  const QString path = folder.filePath(scaled + QLatin1Char('-') + languageCode() + ".png");
   return image.save(path, "PNG") ? path : QString();
 }
 

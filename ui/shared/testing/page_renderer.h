@@ -40,8 +40,8 @@ class PageRenderer {
   // Lays the widget out as a window of the size, shows it offscreen and grabs it with its
   // overlays (dialogs, snack bars).
   QImage render(QWidget& widget, QSize size);
-  // render() into <folder>/<name>-<language>.png; returns the file's path, or an empty text when
-  // it could not be written.
+  // render() into <folder>/<name>-<language>.png, <name>@<scale>-<language>.png at a display
+  // scale other than 1; returns the file's path, or an empty text when it could not be written.
   QString save(QWidget& widget, QSize size, const QString& name);
 
   static QString screenshotFolder();

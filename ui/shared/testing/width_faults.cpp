@@ -1,13 +1,18 @@
 #include "ui/shared/testing/width_faults.h"
 
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <algorithm>
+
+#include "ui/shared/widgets/eliding_label.h"
 
 namespace ferrowyn::ui::testing {
 namespace {
@@ -44,6 +49,60 @@ void checkSides(const QWidget& widget, const QWidget& window, const QString& tex
   }
 }
 
+// The row (a horizontal box layout) under the widget's parent that holds the widget itself.
+const QBoxLayout* rowHolding(const QLayout& layout, const QWidget& widget) {
+  for (int i = 0; i < layout.count(); ++i) {
+    QLayoutItem* item = layout.itemAt(i);
+    if (item->widget() == &widget) {
+      const auto* box = qobject_cast<const QBoxLayout*>(&layout);
+      const bool across = box && (box->direction() == QBoxLayout::LeftToRight ||
+                                  box->direction() == QBoxLayout::RightToLeft);
+      return across ? box : nullptr;
+    }
+    if (item->layout()) {
+      if (const QBoxLayout* row = rowHolding(*item->layout(), widget)) return row;
+    }
+  }
+  return nullptr;
+}
+
+// What the stretches of the widget's row got beyond what they ask for: width the row could
+// have given the widget instead.
+int spareBeside(const QWidget& widget) {
+  const QWidget* parent = widget.parentWidget();
+  const QBoxLayout* row = parent && parent->layout() ? rowHolding(*parent->layout(), widget) : nullptr;
+  if (!row) return 0;
+  int spare = 0;
+  for (int i = 0; i < row->count(); ++i) {
+    if (QSpacerItem* spacer = row->itemAt(i)->spacerItem()) {
+      spare += std::max(0, spacer->geometry().width() - spacer->sizeHint().width());
+    }
+  }
+  return spare;
+}
+
+// A text cut with an ellipsis is due only where its room runs out: not where the room holds it
+// whole (by the exact width the label cuts against), not where the label has its size hint, not
+// where its row leaves width unused beside it.
+void checkCut(const ElidingLabel& label, int room, QStringList& faults) {
+  const QString shown = label.text();
+  const QString whole = label.fullText();
+  if (shown == whole) return;
+  const qreal needed = QFontMetricsF(label.font()).horizontalAdvance(whole);
+  const int spare = spareBeside(label);
+  QString fault;
+  if (needed <= room) {
+    fault = QStringLiteral("needs %1 across and has %2").arg(needed).arg(room);
+  } else if (label.width() >= label.sizeHint().width()) {
+    fault = QStringLiteral("has its size hint, %1 wide").arg(label.sizeHint().width());
+  } else if (spare > 0) {
+    fault = QStringLiteral("its row leaves %1 across unused").arg(spare);
+  } else {
+    return;
+  }
+  faults << describe(label, whole, QStringLiteral("cut to \"%1\" although it ").arg(shown) + fault);
+}
+
 void checkLabel(const QLabel& label, const QWidget& window, QStringList& faults) {
   const QString text = label.text();
   if (text.isEmpty() || !isShown(label, window)) return;
@@ -59,6 +118,9 @@ void checkLabel(const QLabel& label, const QWidget& window, QStringList& faults)
                          QStringLiteral("needs %1 high, has %2").arg(needed).arg(label.height()));
     }
     return;
+  }
+  if (const auto* eliding = qobject_cast<const ElidingLabel*>(&label)) {
+    checkCut(*eliding, room.width(), faults);
   }
   const QFontMetrics metrics(label.font());
   for (const QString& line : text.split(QLatin1Char('\n'))) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/app/home_flow/tests/home_flow_fixture.h"
+#include "ui/core/testing/display_scale.h"
 #include "ui/features/countries/presentation/country_selection_screen.h"
 #include "ui/features/redeem/presentation/redeem_screen.h"
 #include "ui/features/referrals/presentation/referral_screen.h"
@@ -36,11 +37,9 @@ class NarrowWindow : public ::testing::TestWithParam<const char*>,
       SCOPED_TRACE(::testing::Message() << page << " at " << size.width() << " x "
                                         << size.height());
       renderer.render(navigator, size);
+      ASSERT_DOUBLE_EQ(navigator.devicePixelRatioF(), testing::registeredDisplayScale());
       if (size == kNarrowest) {
-        QString name = QStringLiteral("narrow-") + QString::fromLatin1(page);
-        const qreal scale = navigator.devicePixelRatioF();
-        if (scale != 1) name += QLatin1Char('@') + QString::number(scale);
-        renderer.save(navigator, size, name);
+        renderer.save(navigator, size, QStringLiteral("narrow-") + QString::fromLatin1(page));
       }
       const QStringList faults = testing::widthFaults(navigator);
       EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();

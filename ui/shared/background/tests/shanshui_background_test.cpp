@@ -218,8 +218,11 @@ TEST_F(ShanshuiBackgroundTest, AnAliveFrameRepaintsOnlyWhereBirdsAndWaterMove) {
 
 QImage shot(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-QImage paperOf(QSize size) {
-  QImage paper(size, QImage::Format_RGB32);
+// The paper as the widget's own device pixels show it.
+QImage paperOf(const QWidget& widget, QSize size) {
+  const qreal dpr = widget.devicePixelRatioF();
+  QImage paper((QSizeF(size) * dpr).toSize(), QImage::Format_RGB32);
+  paper.setDevicePixelRatio(dpr);
   QPainter painter(&paper);
   ShanshuiPainter::paintPaper(painter, size, QRect(QPoint(0, 0), size));
   return paper;
@@ -313,16 +316,16 @@ TEST_F(ShanshuiBackgroundTest, AChangeBackAtAnyMomentSettlesAtTheLastForm) {
 TEST_F(ShanshuiBackgroundTest, BuiltAheadThePaperShowsUntilTheLandscapeComesUpOverIt) {
   const QSize size(640, 360);
   ShanshuiBackground background(rig.ticker);
-  background.buildAhead(size, 1);
+  background.buildAhead(size, background.devicePixelRatioF());
   background.resize(size);
-  EXPECT_EQ(shot(background), paperOf(size)) << "nothing but the paper yet";
+  EXPECT_EQ(shot(background), paperOf(background, size)) << "nothing but the paper yet";
   EXPECT_FALSE(background.isLandscapeShown());
 
   letPicturesArrive();
-  EXPECT_EQ(shot(background), paperOf(size)) << "it comes up from the paper";
+  EXPECT_EQ(shot(background), paperOf(background, size)) << "it comes up from the paper";
   frame(ShanshuiBackground::kAppearDuration / 2);
   const QImage halfway = shot(background);
-  EXPECT_NE(halfway, paperOf(size));
+  EXPECT_NE(halfway, paperOf(background, size));
   EXPECT_NE(halfway, landscapeOf(rig, size));
   rig.frames->runFor(ShanshuiBackground::kAppearDuration);
   EXPECT_TRUE(background.isLandscapeShown());
@@ -332,7 +335,7 @@ TEST_F(ShanshuiBackgroundTest, BuiltAheadThePaperShowsUntilTheLandscapeComesUpOv
   // A new size: the paper again, never the picture of the old size stretched or cut.
   const QSize larger(800, 450);
   background.resize(larger);
-  EXPECT_EQ(shot(background), paperOf(larger));
+  EXPECT_EQ(shot(background), paperOf(background, larger));
   letPicturesArrive();
   rig.frames->runFor(ShanshuiBackground::kAppearDuration);
   EXPECT_EQ(shot(background), landscapeOf(rig, larger));
@@ -344,7 +347,7 @@ TEST_F(ShanshuiBackgroundTest, BuiltAheadALandscapeReadyBeforeItsFirstPaintShows
     rig.motion.setAnimationsDisabled(animationsOff);
     const QSize size(640, 360);
     ShanshuiBackground background(rig.ticker, animationsOff);
-    background.buildAhead(size, 1);
+    background.buildAhead(size, background.devicePixelRatioF());
     letPicturesArrive();
     background.resize(size);
     if (animationsOff) {
@@ -371,7 +374,7 @@ TEST_F(ShanshuiBackgroundTest, BuiltAheadItKeepsNoPictureWhileHiddenItself) {
   window.resize(size);
   ShanshuiBackground background(rig.ticker, false, &window);
   background.resize(size);
-  background.buildAhead(size, 1);
+  background.buildAhead(size, background.devicePixelRatioF());
   letPicturesArrive();
   window.show();
   testing::drainEvents();
@@ -389,7 +392,7 @@ TEST_F(ShanshuiBackgroundTest, BuiltAheadItKeepsNoPictureWhileHiddenItself) {
   EXPECT_FALSE(background.isLandscapeShown()) << "and not built again while hidden";
 
   background.show();
-  EXPECT_EQ(shot(background), paperOf(size));
+  EXPECT_EQ(shot(background), paperOf(background, size));
   letPicturesArrive();
   rig.frames->runFor(ShanshuiBackground::kAppearDuration);
   EXPECT_TRUE(background.isLandscapeShown());

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "ui/core/testing/display_scale.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/features/vpn/presentation/widgets/connect_orb.h"
 #include "ui/features/vpn/presentation/widgets/tests/picture_difference.h"
@@ -73,6 +74,7 @@ class ConnectOrbBeneathTest : public ::testing::Test {
     page->show();
     window.show();
     frames(6);
+    ASSERT_DOUBLE_EQ(window.devicePixelRatioF(), testing::registeredDisplayScale());
     // The orb lays only pixels 32 bits deep; on a 16-bit display it rightly stays translucent.
     const auto* picture = dynamic_cast<QImage*>(window.backingStore()->paintDevice());
     if (picture != nullptr && picture->depth() != 32) {
