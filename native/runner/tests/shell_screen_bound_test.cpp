@@ -1,5 +1,5 @@
-// Runs on the offscreen platform with two screens (two_screens.json): one that holds the
-// window's minimum and one shorter than it.
+// Runs on the offscreen platform with three screens (three_screens.json): one that holds the
+// window's minimum, one shorter than it, and one shorter than it only at its display scale.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -52,6 +52,15 @@ TEST(ShellScreenBound, TheMinimumNeverOutgrowsTheScreenTheWindowIsOn) {
   window->windowHandle()->setScreen(short_screen);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->screen() == short_screen; }, 2000));
   EXPECT_LE(window->minimumHeight(), room);
+
+  // A 1920 x 720 panel at 150 %: 480 logical pixels high.
+  QScreen* scaled = ScreenNamed(QStringLiteral("scaled"));
+  ASSERT_NE(scaled, nullptr);
+  window->windowHandle()->setScreen(scaled);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->screen() == scaled; }, 2000));
+  EXPECT_DOUBLE_EQ(window->devicePixelRatioF(), 1.5);
+  EXPECT_LE(window->minimumHeight() + frame_height, scaled->availableGeometry().height());
+  EXPECT_LT(window->minimumHeight(), kMinimumWindowHeight);
   shell.DestroyWindow();
 }
 
