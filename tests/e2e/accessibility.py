@@ -192,6 +192,6 @@ class FocusWatch:
         return None
 
 
-__all__ = ["Atspi", "application", "find", "find_all", "wait_for", "press", "focus", "type_into",
-           "text_of", "description_of", "texts", "enabled", "showing", "checked",
+__all__ = ["Atspi", "application", "role_of", "find", "find_all", "wait_for", "press", "focus",
+           "type_into", "text_of", "description_of", "texts", "enabled", "showing", "checked",
            "FocusWatch"]

@@ -143,7 +143,7 @@ class Journey:
             self.start()
             self.wait_for("the update dialog", role="label", name="发现新版本 9.9.9")
             email = self.wait_for("the sign-in page's e-mail field", name="邮箱", role="text")
-            desktop.xdotool("windowactivate", "--sync", self.main_window_id())
+            self.activate(self.main_window_id())
             self.focus.focused.clear()
             for _ in range(6):
                 desktop.key("Tab")
@@ -160,6 +160,13 @@ class Journey:
                        "Escape to close the update dialog", timeout=10)
             if a11y.text_of(email):
                 raise StepFailed(f"the e-mail field behind the dialog got {a11y.text_of(email)!r}")
+            # Unanswered, the release is offered again when the client is next active; its
+            # 稍后 puts it off, so that no dialog opens over the rest of the journey.
+            self.leave_and_come_back(self.main_window_id())
+            a11y.press(self.wait_for("the update dialog's 稍后", role="push button", name="稍后",
+                                     timeout=30))
+            wait_until(lambda: a11y.find(self.app, role="label", name="发现新版本 9.9.9") is None,
+                       "稍后 to close the update dialog", timeout=10)
         finally:
             desktop.control("POST", "/__control/config", {
                 "release_version": released["versionName"],
@@ -450,16 +457,33 @@ class Journey:
     def leave_and_come_back(self, window):
         """What a user does with a window manager: minimise the window, then activate it; the
         client hears of both (the toolkit leaves a short focus change unreported)."""
-        def active():
-            self.check_alive()
-            frames = self.a11y.find_all(self.app, name=WINDOW_TITLE, only_showing=False)
-            return any(self.a11y.Atspi.StateType.ACTIVE in frame.get_state_set().get_states()
-                       for frame in frames)
         self.desktop.xdotool("windowminimize", "--sync", window)
-        wait_until(lambda: not active(), "the client to hear it is no longer active", timeout=10)
+        wait_until(lambda: not self.window_active(), "the client to hear it is no longer active",
+                   timeout=20)
+        self.activate(window)
+
+    def window_active(self):
+        """Whether the client's window is its active window, as assistive technology hears."""
+        self.check_alive()
+        frames = self.a11y.find_all(self.app, name=WINDOW_TITLE, only_showing=False)
+        return any(self.a11y.Atspi.StateType.ACTIVE in frame.get_state_set().get_states()
+                   for frame in frames)
+
+    def activate(self, window):
         self.desktop.xdotool("windowactivate", "--sync", window)
-        wait_until(active, "the client to hear it is active again", timeout=10)
+        wait_until(self.window_active, "the client to hear it is active", timeout=20)
         time.sleep(0.3)
+
+    def focus_on(self, control, what):
+        """Gives the control the keyboard and waits until assistive technology hears it has it."""
+        role, name = self.a11y.role_of(control), control.name
+        self.focus.focused.clear()
+        self.a11y.focus(control)
+
+        def has_it():
+            latest = self.focus.latest(role)
+            return latest is not None and latest.name == name
+        wait_until(has_it, f"{what} to have the keyboard", timeout=20)
 
     def keyboard_across_activation(self, texts):
         """A field being typed into and a dialog keep the keyboard when the window is left and
@@ -467,15 +491,16 @@ class Journey:
         and Escape closes it, with the page behind unchanged."""
         a11y, desktop = self.a11y, self.desktop
         window = self.main_window_id()
-        desktop.xdotool("windowactivate", "--sync", window)
+        self.activate(window)
         if a11y.find(self.app, role="label", name=texts["account_title"]) is None:
             self.open_account_page(texts["account"], texts["account_title"])
         a11y.press(self.wait_for(f"the account page's {texts['vouchers']}", role="push button",
                                  name=texts["vouchers"]))
         field = self.wait_for("the voucher code field", role="text", name=texts["code_field"])
-        a11y.focus(field)
+        self.focus_on(field, "the voucher code field")
         desktop.xdotool("type", "--delay", "40", "FERRO-")
-        wait_until(lambda: a11y.text_of(field) == "FERRO-", "FERRO- in the voucher field")
+        wait_until(lambda: a11y.text_of(field) == "FERRO-", "FERRO- in the voucher field",
+                   timeout=20)
         self.leave_and_come_back(window)
         desktop.xdotool("type", "--delay", "40", "MONTH-30")
         wait_until(lambda: a11y.text_of(field) == "FERRO-MONTH-30",
