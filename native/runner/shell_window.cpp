@@ -15,8 +15,8 @@ void ShellWindow::SetMinimumSizeWithinScreen(QSize minimum) {
 void ShellWindow::FollowScreen() {
   disconnect(screen_area_changed_);
   if (QScreen* on = screen()) {
-    screen_area_changed_ = connect(on, &QScreen::availableGeometryChanged, this,
-                                   &ShellWindow::FitMinimumToScreen);
+    screen_area_changed_ =
+        connect(on, &QScreen::availableGeometryChanged, this, &ShellWindow::FitMinimumToScreen);
   }
   FitMinimumToScreen();
 }

@@ -131,7 +131,8 @@ TEST_F(ShellTest, ActivationGivesTheFocusBackToTheWidgetThatHadIt) {
   other->hide();
   QApplication::setActiveWindow(window);
   ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 2000));
-  EXPECT_TRUE(QApplication::focusWidget() == &content || content.isAncestorOf(QApplication::focusWidget()));
+  EXPECT_TRUE(QApplication::focusWidget() == &content ||
+              content.isAncestorOf(QApplication::focusWidget()));
   shell_->DestroyWindow();
 }
 
