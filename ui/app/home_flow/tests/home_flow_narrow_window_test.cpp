@@ -1,6 +1,7 @@
 // Every page of the signed-in flow from the runner's minimum window size up to the large layout,
-// in both languages: nothing scrolls sideways and no text is cut but with an ellipsis. The pages
-// at the minimum width go to build/screenshots/ for review.
+// in both languages: nothing scrolls sideways and no text is cut but with an ellipsis, with the
+// built-in data and with an account whose names are as long as real ones get. The pages at the
+// minimum width (and, for the long names, the large layout) go to build/screenshots/ for review.
 #include <gtest/gtest.h>
 
 #include "ui/app/home_flow/tests/home_flow_fixture.h"
@@ -27,7 +28,9 @@ constexpr QSize kLarge{1280, 720};
 class NarrowWindow : public ::testing::TestWithParam<const char*>,
                      public testing::HomeFlowFixture {
  protected:
-  NarrowWindow() : HomeFlowFixture(QString::fromUtf8(GetParam())) {}
+  explicit NarrowWindow(std::string fixtureFile = {}, QString shotPrefix = QStringLiteral("narrow-"))
+      : HomeFlowFixture(QString::fromUtf8(GetParam()), std::move(fixtureFile)),
+        _shotPrefix(std::move(shotPrefix)) {}
   void SetUp() override { ASSERT_TRUE(serverOk()) << server.error(); }
 
   // The window as it is now at each size, ending large to go on from there.
@@ -36,16 +39,31 @@ class NarrowWindow : public ::testing::TestWithParam<const char*>,
       SCOPED_TRACE(::testing::Message() << page << " at " << size.width() << " x "
                                         << size.height());
       renderer.render(navigator, size);
-      if (size == kNarrowest) {
-        QString name = QStringLiteral("narrow-") + QString::fromLatin1(page);
+      if (size == kNarrowest || (size == kLarge && _shootLarge)) {
+        QString name = _shotPrefix + QString::fromLatin1(page);
+        if (size == kLarge) name += QStringLiteral("-large");
         const qreal scale = navigator.devicePixelRatioF();
         if (scale != 1) name += QLatin1Char('@') + QString::number(scale);
         renderer.save(navigator, size, name);
       }
       const QStringList faults = testing::widthFaults(navigator);
       EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+      if (auto* devices = pushed<DeviceScreen>()) expectWithinWidth(devices->removeButtons());
     }
   }
+
+  // Each button lies across the window's width, not beyond a side of it.
+  void expectWithinWidth(const QList<QPushButton*>& buttons) {
+    for (const QPushButton* b : buttons) {
+      const int left = b->mapTo(&navigator, QPoint(0, 0)).x();
+      EXPECT_TRUE(left >= 0 && left + b->width() <= navigator.width())
+          << b->accessibleName().toStdString() << " spans " << left << " to "
+          << left + b->width() << " in a window " << navigator.width() << " wide";
+    }
+  }
+
+  QString _shotPrefix;
+  bool _shootLarge = false;
 };
 
 TEST_P(NarrowWindow, EveryPageFitsItsWidth) {
@@ -107,6 +125,77 @@ TEST_P(NarrowWindow, EveryPageFitsItsWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NarrowWindow, ::testing::Values("zh", "en"));
+
+// An account whose server-sent names run long: devices named in Latin and Chinese script, a plan
+// name that needs two lines, long country names, an 80-character e-mail and a reward status the
+// client does not know.
+class LongNames : public NarrowWindow {
+ protected:
+  LongNames() : NarrowWindow(FERROWYN_LONG_NAMES_FIXTURE, QStringLiteral("long-names-")) {
+    _shootLarge = true;
+  }
+  void signInLong() {
+    signIn(QStringLiteral(
+               "maximilian.alexander.featherstonehaugh-worthington.junior@long-names.example.org"),
+           QStringLiteral("FerrowynLong1"));
+  }
+};
+
+TEST_P(LongNames, EveryPageWithServerNamesFitsItsWidth) {
+  signInLong();
+  open();
+  rig.frames->runFor(std::chrono::milliseconds(500));
+  expectFits("home-idle");
+
+  connectThroughOrb();
+  ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
+  drainEvents();
+  rig.frames->runFor(std::chrono::milliseconds(2000));
+  expectFits("home-connected");
+
+  navigate(1);
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* selection = qobject_cast<CountrySelectionScreen*>(flow().page());
+    return selection != nullptr && !selection->isLoading();
+  }));
+  expectFits("region");
+
+  openPlans();
+  expectFits("plans");
+
+  planCard()->click();
+  ASSERT_TRUE(pumpUntil([&] { return pushed<PaymentScreen>() != nullptr; }));
+  drainEvents();
+  expectFits("payment");
+  closeTopPage();
+  ASSERT_TRUE(pumpUntil([&] { return !flow().state().isSubscribing; }));
+
+  button(QStringLiteral("我的订单 · 继续付款"))->click();
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* list = pushed<OrderListScreen>();
+    return list != nullptr && !list->isLoading();
+  }));
+  expectFits("orders");
+  closeTopPage();
+
+  openAccountPage();
+  expectFits("account");
+
+  menuRow(AccountScreen::MenuRow::referrals)->click();
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* page = pushed<ReferralScreen>();
+    return page != nullptr && page->summary().has_value();
+  }));
+  expectFits("referrals");
+  closeTopPage();
+
+  DeviceScreen* devices = openDevicePage();
+  ASSERT_NE(devices, nullptr);
+  ASSERT_EQ(devices->removeButtons().size(), 3);
+  expectFits("devices");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LongNames, ::testing::Values("zh", "en"));
 
 }  // namespace
 }  // namespace ferrowyn::ui
