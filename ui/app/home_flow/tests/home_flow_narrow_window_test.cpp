@@ -4,6 +4,9 @@
 // minimum width (and, for the long names, the large layout) go to build/screenshots/ for review.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
 #include "ui/app/home_flow/tests/home_flow_fixture.h"
 #include "ui/features/countries/presentation/country_selection_screen.h"
 #include "ui/features/redeem/presentation/redeem_screen.h"
@@ -33,12 +36,14 @@ class NarrowWindow : public ::testing::TestWithParam<const char*>,
         _shotPrefix(std::move(shotPrefix)) {}
   void SetUp() override { ASSERT_TRUE(serverOk()) << server.error(); }
 
-  // The window as it is now at each size, ending large to go on from there.
-  void expectFits(const char* page) {
+  // The window as it is now at each size, ending large to go on from there; scrolled to the end
+  // of its lists, for the rows below the first screen.
+  void expectFits(const char* page, bool atEnd = false) {
     for (const QSize size : {kNarrowest, kHalfWide, kLarge}) {
       SCOPED_TRACE(::testing::Message() << page << " at " << size.width() << " x "
                                         << size.height());
       renderer.render(navigator, size);
+      if (atEnd) scrollToEnd();
       if (size == kNarrowest || (size == kLarge && _shootLarge)) {
         QString name = _shotPrefix + QString::fromLatin1(page);
         if (size == kLarge) name += QStringLiteral("-large");
@@ -49,6 +54,12 @@ class NarrowWindow : public ::testing::TestWithParam<const char*>,
       const QStringList faults = testing::widthFaults(navigator);
       EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
       if (auto* devices = pushed<DeviceScreen>()) expectWithinWidth(devices->removeButtons());
+    }
+  }
+
+  void scrollToEnd() {
+    for (QAbstractScrollArea* area : navigator.findChildren<QAbstractScrollArea*>()) {
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     }
   }
 
@@ -187,12 +198,14 @@ TEST_P(LongNames, EveryPageWithServerNamesFitsItsWidth) {
     return page != nullptr && page->summary().has_value();
   }));
   expectFits("referrals");
+  expectFits("referrals-end", true);
   closeTopPage();
 
   DeviceScreen* devices = openDevicePage();
   ASSERT_NE(devices, nullptr);
   ASSERT_EQ(devices->removeButtons().size(), 3);
   expectFits("devices");
+  expectFits("devices-end", true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LongNames, ::testing::Values("zh", "en"));
