@@ -206,6 +206,9 @@ TEST_P(LongNames, EveryPageWithServerNamesFitsItsWidth) {
   ASSERT_EQ(devices->removeButtons().size(), 3);
   expectFits("devices");
   expectFits("devices-end", true);
+  devices->removeButtons()[1]->click();
+  ASSERT_TRUE(pumpUntil([&] { return button(QStringLiteral("确认移除")) != nullptr; }));
+  expectFits("devices-remove-dialog");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LongNames, ::testing::Values("zh", "en"));
