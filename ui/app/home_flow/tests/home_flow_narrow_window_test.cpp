@@ -73,12 +73,15 @@ class NarrowWindow : public ::testing::TestWithParam<const char*>,
     }
   }
 
+  void walkEveryPage();
+
   QString _shotPrefix;
   bool _shootLarge = false;
 };
 
-TEST_P(NarrowWindow, EveryPageFitsItsWidth) {
-  signIn();
+// The signed-in pages in the order a user meets them, each at every size; the lists also at
+// their end.
+void NarrowWindow::walkEveryPage() {
   open();
   rig.frames->runFor(std::chrono::milliseconds(500));
   expectFits("home-idle");
@@ -87,81 +90,7 @@ TEST_P(NarrowWindow, EveryPageFitsItsWidth) {
   ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
   drainEvents();
   rig.frames->runFor(std::chrono::milliseconds(2000));
-  // The longest region title: "当前连接：香港".
-  expectFits("home-connected");
-
-  navigate(1);
-  ASSERT_TRUE(pumpUntil([&] {
-    auto* selection = qobject_cast<CountrySelectionScreen*>(flow().page());
-    return selection != nullptr && !selection->isLoading();
-  }));
-  expectFits("region");
-
-  openPlans();
-  expectFits("plans");
-
-  planCard()->click();
-  ASSERT_TRUE(pumpUntil([&] { return pushed<PaymentScreen>() != nullptr; }));
-  drainEvents();
-  expectFits("payment");
-  closeTopPage();
-  ASSERT_TRUE(pumpUntil([&] { return !flow().state().isSubscribing; }));
-
-  button(QStringLiteral("我的订单 · 继续付款"))->click();
-  ASSERT_TRUE(pumpUntil([&] {
-    auto* list = pushed<OrderListScreen>();
-    return list != nullptr && !list->isLoading();
-  }));
-  expectFits("orders");
-  closeTopPage();
-
-  openAccountPage();
-  expectFits("account");
-
-  menuRow(AccountScreen::MenuRow::referrals)->click();
-  ASSERT_TRUE(pumpUntil([&] {
-    auto* page = pushed<ReferralScreen>();
-    return page != nullptr && page->summary().has_value();
-  }));
-  expectFits("referrals");
-  closeTopPage();
-
-  ASSERT_NE(openDevicePage(), nullptr);
-  expectFits("devices");
-  closeTopPage();
-
-  menuRow(AccountScreen::MenuRow::redeem)->click();
-  ASSERT_TRUE(pumpUntil([&] { return qobject_cast<RedeemScreen*>(flow().page()) != nullptr; }));
-  expectFits("vouchers");
-}
-
-INSTANTIATE_TEST_SUITE_P(Languages, NarrowWindow, ::testing::Values("zh", "en"));
-
-// An account whose server-sent names run long: devices named in Latin and Chinese script, a plan
-// name that needs two lines, long country names, an 80-character e-mail and a reward status the
-// client does not know.
-class LongNames : public NarrowWindow {
- protected:
-  LongNames() : NarrowWindow(FERROWYN_LONG_NAMES_FIXTURE, QStringLiteral("long-names-")) {
-    _shootLarge = true;
-  }
-  void signInLong() {
-    signIn(QStringLiteral(
-               "maximilian.alexander.featherstonehaugh-worthington.junior@long-names.example.org"),
-           QStringLiteral("FerrowynLong1"));
-  }
-};
-
-TEST_P(LongNames, EveryPageWithServerNamesFitsItsWidth) {
-  signInLong();
-  open();
-  rig.frames->runFor(std::chrono::milliseconds(500));
-  expectFits("home-idle");
-
-  connectThroughOrb();
-  ASSERT_TRUE(ShanshuiStillBuilder::waitForBuilds(60000));
-  drainEvents();
-  rig.frames->runFor(std::chrono::milliseconds(2000));
+  // The region title at its longest ("当前连接：香港" with the built-in data).
   expectFits("home-connected");
 
   navigate(1);
@@ -203,12 +132,47 @@ TEST_P(LongNames, EveryPageWithServerNamesFitsItsWidth) {
 
   DeviceScreen* devices = openDevicePage();
   ASSERT_NE(devices, nullptr);
-  ASSERT_EQ(devices->removeButtons().size(), 3);
   expectFits("devices");
   expectFits("devices-end", true);
-  devices->removeButtons()[1]->click();
+  // The removal dialog names the device.
+  ASSERT_FALSE(devices->removeButtons().isEmpty());
+  devices->removeButtons().front()->click();
   ASSERT_TRUE(pumpUntil([&] { return button(QStringLiteral("确认移除")) != nullptr; }));
   expectFits("devices-remove-dialog");
+  button(QStringLiteral("取消"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return button(QStringLiteral("取消")) == nullptr; }));
+  closeTopPage();
+
+  menuRow(AccountScreen::MenuRow::redeem)->click();
+  ASSERT_TRUE(pumpUntil([&] { return qobject_cast<RedeemScreen*>(flow().page()) != nullptr; }));
+  expectFits("vouchers");
+}
+
+TEST_P(NarrowWindow, EveryPageFitsItsWidth) {
+  signIn();
+  walkEveryPage();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NarrowWindow, ::testing::Values("zh", "en"));
+
+// An account whose server-sent names run long: devices named in Latin and Chinese script, a plan
+// name that needs two lines, long country names, an 80-character e-mail and a reward status the
+// client does not know.
+class LongNames : public NarrowWindow {
+ protected:
+  LongNames() : NarrowWindow(FERROWYN_LONG_NAMES_FIXTURE, QStringLiteral("long-names-")) {
+    _shootLarge = true;
+  }
+  void signInLong() {
+    signIn(QStringLiteral(
+               "maximilian.alexander.featherstonehaugh-worthington.junior@long-names.example.org"),
+           QStringLiteral("FerrowynLong1"));
+  }
+};
+
+TEST_P(LongNames, EveryPageWithServerNamesFitsItsWidth) {
+  signInLong();
+  walkEveryPage();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LongNames, ::testing::Values("zh", "en"));
