@@ -25,6 +25,9 @@ struct RouteScript {
 // One dev server process per test, with small helpers over its control surface.
 class DevServer {
  public:
+  // Seeded from the fixture file, or from the built-in fixture when it is empty.
+  explicit DevServer(std::string fixtureFile = {}) : _process(withFixture(std::move(fixtureFile))) {}
+
   bool ok() const { return _process.ok(); }
   std::string error() const { return _process.error(); }
   QString baseUrl() const { return QString::fromStdString(_process.base_url()); }
@@ -89,6 +92,12 @@ class DevServer {
   }
 
  private:
+  static devserver_testing::DevServerProcess::Options withFixture(std::string fixtureFile) {
+    devserver_testing::DevServerProcess::Options options;
+    options.fixture_file = std::move(fixtureFile);
+    return options;
+  }
+
   devserver_testing::DevServerProcess _process;
 };
 

@@ -89,7 +89,10 @@ class GatedStore final : public SecureStore {
 
 class HomeFlowFixture {
  public:
-  explicit HomeFlowFixture(const QString& language = QStringLiteral("zh")) : renderer(language) {
+  // An empty fixture file: the dev server's built-in accounts.
+  explicit HomeFlowFixture(const QString& language = QStringLiteral("zh"),
+                           std::string fixtureFile = {})
+      : server(std::move(fixtureFile)), renderer(language) {
     runner.onCall = [this](const std::string& name) {
       if (!actLikeEngine) return;
       if (name == method::kConnectReality) runner.reportState(vpn_channel::kStateConnected);

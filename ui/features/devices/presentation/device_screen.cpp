@@ -241,12 +241,16 @@ void DeviceScreen::_rebuildList() {
     card->column()->addLayout(sides);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    titleRow->addWidget(makeLabel(device.deviceName, TextRole::titleMedium, inkColors().ink, card),
-                        0);
+    QLabel* title = makeLabel(device.deviceName, TextRole::titleMedium, inkColors().ink, card);
+    titleRow->addWidget(title, 0);
     if (device.isCurrent) {
-      titleRow->addWidget(new BadgeLabel(
-          i18n::tr(QStringLiteral("当前设备")),
-          BadgeLabel::tinted(appColors().primaryContainer, appColors().onPrimaryContainer), card));
+      // Beside the name's first line when the name takes several.
+      titleRow->addWidget(
+          new BadgeLabel(
+              i18n::tr(QStringLiteral("当前设备")),
+              BadgeLabel::tinted(appColors().primaryContainer, appColors().onPrimaryContainer),
+              card),
+          0, Qt::AlignTop);
     }
     titleRow->addStretch(1);
     details->addLayout(titleRow);
@@ -270,8 +274,11 @@ void DeviceScreen::_rebuildList() {
     remove->setAccessibleName(remove->text() + QLatin1Char(' ') + device.deviceName);
     connect(remove, &QPushButton::clicked, this, [this, device] { _remove(device); });
     sides->addWidget(remove, 0, Qt::AlignRight | Qt::AlignVCenter);
-    // Wrapped labels make a card ask for more height than its short lines need.
-    for (QLabel* line : card->findChildren<QLabel*>()) line->setWordWrap(false);
+    // Wrapped labels make a card ask for more height than its short lines need; only the name,
+    // which the server sends and which can be long, takes more lines.
+    for (QLabel* line : card->findChildren<QLabel*>()) {
+      if (line != title) line->setWordWrap(false);
+    }
     _removeButtons.append(remove);
     _listColumn->addWidget(card);
   }

@@ -20,6 +20,7 @@
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
+#include "ui/shared/widgets/eliding_label.h"
 #include "ui/shared/widgets/progress_ring.h"
 #include "ui/shared/widgets/see_through_scroll_area.h"
 #include "ui/shared/widgets/text_label.h"
@@ -49,7 +50,15 @@ class OrderRow : public QPushButton {
     row->setContentsMargins(20, 10, 12, 10);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(makeLabel(order.planName, TextRole::titleMedium, inkColors().ink, this));
+    // One line: a long plan name is cut with an ellipsis (the payment page shows it whole).
+    auto* title = new ElidingLabel(this);
+    title->setFont(textFont(TextRole::titleMedium));
+    QPalette ink = title->palette();
+    ink.setColor(QPalette::WindowText, inkColors().ink);
+    title->setPalette(ink);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title->setFullText(order.planName);
+    texts->addWidget(title);
     texts->addWidget(makeLabel(subtitle, TextRole::bodyMedium, appColors().onSurfaceVariant, this));
     row->addLayout(texts, 1);
     auto* chevron = makeLabel(iconText(icons::chevronRight), TextRole::labelLarge,

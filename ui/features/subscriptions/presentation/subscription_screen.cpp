@@ -56,7 +56,10 @@ class PlanCard : public QPushButton {
     row->setContentsMargins(22, 16, 20, 16);
     auto* left = new QVBoxLayout();
     left->setSpacing(4);
-    left->addWidget(label(shownTitle, TextRole::titleLarge, inkColors().ink, this));
+    auto* titleLabel = label(shownTitle, TextRole::titleLarge, inkColors().ink, this);
+    // A plan's own name from the server can be long.
+    titleLabel->setWordWrap(true);
+    left->addWidget(titleLabel);
     auto* poemLabel = label(poem, TextRole::bodyMedium, appColors().onSurfaceVariant, this);
     // In a narrow window the tagline takes a second line rather than push the price away.
     poemLabel->setWordWrap(true);
