@@ -26,7 +26,7 @@ TEST(ShellScreenBound, TheMinimumNeverOutgrowsTheScreenTheWindowIsOn) {
   testing::App();
   QScreen* tall = ScreenNamed(QStringLiteral("tall"));
   QScreen* short_screen = ScreenNamed(QStringLiteral("short"));
-  ASSERT_NE(tall, nullptr) << "the test needs the two screens of its configuration";
+  ASSERT_NE(tall, nullptr) << "the test needs the screens of its configuration";
   ASSERT_NE(short_screen, nullptr);
   ASSERT_LT(short_screen->availableGeometry().height(), kMinimumWindowHeight);
   const QSize minimum(kMinimumWindowWidth, kMinimumWindowHeight);
