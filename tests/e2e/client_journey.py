@@ -160,18 +160,15 @@ class Journey:
                        "Escape to close the update dialog", timeout=10)
             if a11y.text_of(email):
                 raise StepFailed(f"the e-mail field behind the dialog got {a11y.text_of(email)!r}")
-            # Unanswered, the release is offered again when the client is next active; its
-            # 稍后 puts it off, so that no dialog opens over the rest of the journey.
-            self.leave_and_come_back(self.main_window_id())
-            a11y.press(self.wait_for("the update dialog's 稍后", role="push button", name="稍后",
-                                     timeout=30))
-            wait_until(lambda: a11y.find(self.app, role="label", name="发现新版本 9.9.9") is None,
-                       "稍后 to close the update dialog", timeout=10)
         finally:
             desktop.control("POST", "/__control/config", {
                 "release_version": released["versionName"],
                 "release_build": released["versionCode"]})
             desktop.end_window_manager()
+        # Unanswered, the release would be offered again at a later trigger: a new start, with
+        # no newer release out, goes on without it.
+        self.quit_from_tray()
+        self.start()
 
     def tray_menu_while_connected(self):
         items = self.tray_menu_texts(screenshot="tray-menu")
