@@ -295,6 +295,7 @@ class Desktop:
         self.shots = 0
         self.clients = []
         self.runtime = None
+        self.window_manager = None
 
     # start-up of the desktop
     def start(self, tray_host=True):
@@ -429,9 +430,8 @@ class Desktop:
         wait_until(self.wm_running, "the window manager", timeout=30)
 
     def end_window_manager(self):
-        manager = getattr(self, "window_manager", None)
-        if manager is not None:
-            self.processes.end(manager)
+        if self.window_manager is not None:
+            self.processes.end(self.window_manager)
             self.window_manager = None
             wait_until(lambda: not self.wm_running(), "the window manager to end", timeout=30)
 

@@ -76,7 +76,6 @@ TEST_F(ShellTest, CreatesAHiddenWindowWithTitleAndGeometry) {
   EXPECT_TRUE(shell_->IsVisible());
 }
 
-// Made or dragged smaller, the window keeps the size every page fits.
 // The minimum is what the window asks the window manager for; a size it is given below that
 // (a tile, a bare X server) is the size its content is laid out at, and it stays.
 TEST_F(ShellTest, TheMinimumIsAHintAndTheContentFollowsTheSizeTheWindowGets) {

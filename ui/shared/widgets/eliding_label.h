@@ -5,8 +5,9 @@
 namespace ferrowyn::ui {
 
 // A one-line label that a layout may make narrower than its text: the text is then cut with an
-// ellipsis at the width it has (nothing shows where not even the ellipsis fits). Given its size hint it shows the whole text, at any font, weight
-// and letter spacing. Its accessible name is always the whole text.
+// ellipsis at the width it has (nothing shows where not even the ellipsis fits). Given its size
+// hint it shows the whole text, at any font, weight and letter spacing. Its accessible name is
+// always the whole text.
 class ElidingLabel : public QLabel {
   Q_OBJECT
 
