@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTest>
 #include <memory>
@@ -221,6 +222,91 @@ TEST_F(SignedOutPagesTest, ResetStepsShowTheirMessagesAndSuccessEmptiesTheFields
 
 namespace ferrowyn::ui {
 namespace {
+
+// The page in an active window of its own, as the keyboard reaches it.
+class KeyboardWindow {
+ public:
+  explicit KeyboardWindow(QWidget* page) {
+    auto* layers = new QStackedLayout(&window);
+    layers->addWidget(page);
+    window.resize(1280, 720);
+    window.show();
+    window.activateWindow();
+  }
+  bool active() { return QTest::qWaitForWindowActive(&window); }
+  // The controls Tab visits from `from` until it comes back there, without the scroll areas.
+  QList<QWidget*> tabCycle(QWidget* from) {
+    from->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited{from};
+    for (int i = 0; i < 30 && QApplication::focusWidget() != nullptr; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* now = QApplication::focusWidget();
+      if (now == from) break;
+      if (!qobject_cast<QScrollArea*>(now)) visited.push_back(now);
+    }
+    return visited;
+  }
+
+  QWidget window;
+};
+
+TEST_F(SignedOutPagesTest, TabFollowsTheFormFromTopToBottomOnBothPages) {
+  for (const bool registering : {false, true}) {
+    SCOPED_TRACE(registering ? "registration" : "sign-in");
+    QList<QWidget*> expected;
+    QWidget* page = nullptr;
+    if (registering) {
+      auto* form = new RegisterScreen(*controller, [] {}, renderer.language(), &rig.ticker);
+      expected = {form->referralField()->edit(), form->emailField()->edit(), form->codeButton(),
+                  form->codeField()->edit(), form->passwordField()->edit(), form->submitButton()};
+      page = form;
+    } else {
+      auto* form = new LoginScreen(*controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+      expected = {form->emailField()->edit(), form->passwordField()->edit(),
+                  form->submitButton()};
+      page = form;
+    }
+    // The text buttons under the submit button, the language selector last.
+    for (auto* b : page->findChildren<QPushButton*>()) {
+      if (!expected.contains(b)) expected.push_back(b);
+    }
+    expected.push_back(page->findChild<LanguageSelector*>()->findChild<QComboBox*>());
+    KeyboardWindow keyboard(page);
+    ASSERT_TRUE(keyboard.active());
+    EXPECT_EQ(keyboard.tabCycle(expected.front()), expected);
+  }
+}
+
+// Sending the reset code takes the keyboard off the fields while they are disabled; it lands on
+// the code field after a sent code, on the button again after a failure.
+TEST_F(SignedOutPagesTest, SendingTheResetCodeLeavesTheKeyboardWhereTheNextStepIs) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failed" : "sent");
+    if (fails) {
+      server.script({.method = "POST", .path = "/api/v1/auth/forgot-password", .status = 503,
+                     .body = "{}", .times = 1});
+    }
+    auto* page = new PasswordResetScreen(
+        std::make_unique<PasswordResetRepository>(clock, server.baseUrl()), [] {}, [] {},
+        renderer.language());
+    KeyboardWindow keyboard(page);
+    new SnackBarHost(&keyboard.window, &clock);
+    ASSERT_TRUE(keyboard.active());
+    page->emailField()->setText(QStringLiteral("demo@ferrowyn.test"));
+    page->sendCodeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->sendCodeButton(), Qt::Key_Space);
+    ASSERT_TRUE(page->isBusy());
+    ASSERT_TRUE(pumpUntil([&] { return !page->isBusy(); }));
+    if (fails) {
+      EXPECT_EQ(page->messageLine()->text(), QStringLiteral("密码找回服务暂不可用，请稍后再试。"));
+      EXPECT_EQ(QApplication::focusWidget(), page->sendCodeButton());
+      continue;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), page->codeField()->edit());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("135790"));
+    EXPECT_EQ(page->codeField()->text(), QStringLiteral("135790"));
+  }
+}
 
 TEST_F(SignedOutPagesTest, SplashStatusesAndTheNoticeOnlyAfterANetworkFailure) {
   int asked = 0;
