@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "native/channel/in_process_messenger_pair.h"
 #include <QApplication>
 #include "ui/features/auth/tests/auth_test_fixture.h"
+#include "ui/shared/keyboard/keyboard_rules.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/testing/width_faults.h"
@@ -277,9 +279,42 @@ TEST_F(SignedOutPagesTest, TabFollowsTheFormFromTopToBottomOnBothPages) {
   }
 }
 
+// The language chosen with the keyboard (Space, an arrow, Enter): the drop-down is disabled while
+// the choice is saved, and the keyboard comes back to it, not to the fields at the top.
+TEST_F(SignedOutPagesTest, ChoosingALanguageWithTheKeyboardKeepsItOnTheDropDown) {
+  installKeyboardRules();
+  for (const bool registering : {false, true}) {
+    SCOPED_TRACE(registering ? "registration" : "sign-in");
+    renderer.setLanguage(QStringLiteral("zh"));
+    QWidget* page = registering
+        ? static_cast<QWidget*>(new RegisterScreen(*controller, [] {}, renderer.language(),
+                                                   &rig.ticker))
+        : new LoginScreen(*controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+    // The next Tab stop after the drop-down is then the first field, as where the scroll area
+    // takes no Tab stop.
+    for (auto* scroll : page->findChildren<QScrollArea*>()) scroll->setFocusPolicy(Qt::NoFocus);
+    KeyboardWindow keyboard(page);
+    ASSERT_TRUE(keyboard.active());
+    auto* selector = page->findChild<LanguageSelector*>();
+    auto* dropDown = selector->findChild<QComboBox*>();
+    dropDown->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dropDown, Qt::Key_Space);
+    ASSERT_TRUE(dropDown->view()->isVisible());
+    drainEvents();  // the list's window becomes the active one
+    QTest::keyClick(dropDown->view(), Qt::Key_Down);  // English, below 简体中文
+    QTest::keyClick(dropDown->view(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] {
+      return !selector->isSaving() && renderer.languageCode() == QStringLiteral("en");
+    }));
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), dropDown);
+  }
+}
+
 // Sending the reset code takes the keyboard off the fields while they are disabled; it lands on
 // the code field after a sent code, on the button again after a failure.
 TEST_F(SignedOutPagesTest, SendingTheResetCodeLeavesTheKeyboardWhereTheNextStepIs) {
+  installKeyboardRules();
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "failed" : "sent");
     if (fails) {
