@@ -29,7 +29,11 @@ BreakingLabel::BreakingLabel(const QString& text, QWidget* parent) : QLabel(text
 void BreakingLabel::setSelectable(bool selectable) {
   _selectable = selectable;
   setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
-  setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+  if (selectable) {
+    setCursor(Qt::IBeamCursor);
+  } else {
+    unsetCursor();
+  }
   _anchor = _cursor = 0;
   update();
 }
