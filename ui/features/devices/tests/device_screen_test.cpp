@@ -174,6 +174,10 @@ TEST_P(DeviceScreenTest, AFailedLoadKeepsTheEarlierSnapshot) {
   EXPECT_TRUE(page->reloadButton()->isVisibleTo(page.get()));
   page->reloadButton()->click();
   EXPECT_EQ(loads, 3);
+  // Its answer, so that no load is left waiting when the test ends.
+  loadGate.complete(threeOverTwo());
+  drainEvents();
+  EXPECT_TRUE(page->errorText().isEmpty());
 }
 
 TEST_P(DeviceScreenTest, CancellingTheDialogChangesNothing) {
