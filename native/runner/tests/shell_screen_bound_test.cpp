@@ -78,7 +78,8 @@ TEST(ShellScreenBound, TheMinimumKeepsItsFloorWhereTheScreenLeavesNoRoom) {
   } const cases[] = {
       {"room for all of it", wanted, QSize(1280, 800), wanted},
       {"a short screen", wanted, QSize(1366, 400), QSize(kMinimumWindowWidth, 400)},
-      {"a narrow screen", wanted, QSize(300, 800), QSize(kMinimumSizeFloor.width(), kMinimumWindowHeight)},
+      {"a narrow screen", wanted, QSize(300, 800),
+       QSize(kMinimumSizeFloor.width(), kMinimumWindowHeight)},
       {"an empty work area", wanted, QSize(0, 0), kMinimumSizeFloor},
       {"a frame larger than the area", wanted, QSize(-16, -40), kMinimumSizeFloor},
       {"a small wanted minimum", QSize(200, 100), QSize(0, 0), QSize(200, 100)},

@@ -17,7 +17,8 @@ namespace ferrowyn::ui {
 namespace {
 
 const QString kHostName = QStringLiteral(
-    "DESKTOP-ABCDEFGHJKLMNPQRSTUVWXYZ0123456789ABCDEFGHJKLMNPQRSTUVWXYZ0123456789ABCDEFGHJKLMNPQRST");
+    "DESKTOP-"
+    "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789ABCDEFGHJKLMNPQRSTUVWXYZ0123456789ABCDEFGHJKLMNPQRST");
 
 // A row as the device cards lay a name: the label, then a stretch.
 struct Row {
@@ -69,7 +70,8 @@ TEST(BreakingLabel, TakesOneLineWhereItFitsAndBreaksAWordOnlyWhereItMust) {
       {QStringLiteral("Living-room MacBook Pro (16-inch, 2023 model)"), 200, 0},
       {kHostName, 1200, 1},
       {kHostName, 300, 0},
-      {QStringLiteral("上海办公室三楼东侧会议室旁边那台研发部门共用的联想专业工作站笔记本电脑"), 240, 0},
+      {QStringLiteral("上海办公室三楼东侧会议室旁边那台研发部门共用的联想专业工作站笔记本电脑"),
+       240, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString() + " at " + std::to_string(c.width));
@@ -85,7 +87,8 @@ TEST(BreakingLabel, TakesOneLineWhereItFitsAndBreaksAWordOnlyWhereItMust) {
       EXPECT_GT(lines.size(), 1);
     }
     for (const QString& line : lines) {
-      EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), row.label->width()) << line.toStdString();
+      EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), row.label->width())
+          << line.toStdString();
     }
     EXPECT_GE(row.label->height(), row.label->heightForWidth(row.label->width()));
     EXPECT_EQ(row.label->text(), c.text);
@@ -94,7 +97,8 @@ TEST(BreakingLabel, TakesOneLineWhereItFitsAndBreaksAWordOnlyWhereItMust) {
   }
   // Words break before a word is cut: the two words of a short name stay whole on two lines.
   Row row(new BreakingLabel(QStringLiteral("Office workstation")));
-  const int wider = qCeil(QFontMetricsF(row.label->font()).horizontalAdvance(QStringLiteral("workstation")));
+  const int wider =
+      qCeil(QFontMetricsF(row.label->font()).horizontalAdvance(QStringLiteral("workstation")));
   row.setWidth(wider + 4);
   EXPECT_EQ(linesOf(*row.label), (QStringList{"Office ", "workstation"}));
 }

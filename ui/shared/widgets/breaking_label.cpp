@@ -54,7 +54,8 @@ qreal BreakingLabel::_layOut(QTextLayout& layout, qreal width) const {
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   layout.setText(shown);
   layout.setFont(font());
-  QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask);
+  QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment()) &
+                     Qt::AlignHorizontal_Mask);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
   const qreal leading = std::max<qreal>(0, QFontMetricsF(font()).leading());
@@ -74,7 +75,8 @@ QSize BreakingLabel::sizeHint() const {
   QTextLayout layout;
   const qreal height = _layOut(layout, kUnbounded);
   qreal width = 0;
-  for (int i = 0; i < layout.lineCount(); ++i) width = std::max(width, layout.lineAt(i).naturalTextWidth());
+  for (int i = 0; i < layout.lineCount(); ++i)
+    width = std::max(width, layout.lineAt(i).naturalTextWidth());
   const int m = margin();
   // Rounded up: given its hint the label keeps each line whole.
   return QSize(qCeil(width), std::max(qCeil(height), fontMetrics().height()))
@@ -92,7 +94,8 @@ QSize BreakingLabel::minimumSizeHint() const {
     start = end;
   }
   const int m = margin();
-  return QSize(qCeil(widest), fontMetrics().height()).grownBy(contentsMargins() + QMargins(m, m, m, m));
+  return QSize(qCeil(widest), fontMetrics().height())
+      .grownBy(contentsMargins() + QMargins(m, m, m, m));
 }
 
 int BreakingLabel::heightForWidth(int width) const {
@@ -160,7 +163,8 @@ void BreakingLabel::mouseMoveEvent(QMouseEvent* event) {
 
 void BreakingLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (!_selectable || event->button() != Qt::LeftButton) return QLabel::mouseReleaseEvent(event);
-  if (QClipboard* clipboard = QApplication::clipboard(); clipboard && clipboard->supportsSelection()) {
+  if (QClipboard* clipboard = QApplication::clipboard();
+      clipboard && clipboard->supportsSelection()) {
     if (const QString selected = selectedText(); !selected.isEmpty()) {
       clipboard->setText(selected, QClipboard::Selection);
     }
@@ -169,7 +173,8 @@ void BreakingLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 // A double click selects the word under the pointer.
 void BreakingLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (!_selectable || event->button() != Qt::LeftButton) return QLabel::mouseDoubleClickEvent(event);
+  if (!_selectable || event->button() != Qt::LeftButton)
+    return QLabel::mouseDoubleClickEvent(event);
   const int at = _positionAt(event->position().toPoint());
   QTextBoundaryFinder words(QTextBoundaryFinder::Word, text());
   words.setPosition(at);

@@ -4,8 +4,8 @@
 
 #include <QAbstractScrollArea>
 #include <QLabel>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -272,7 +272,9 @@ TEST_P(DeviceScreenTest, LongNamesShowWholeOnTheFewestLines) {
       EXPECT_TRUE(title->accessibleName().isEmpty() || title->accessibleName() == name);
       EXPECT_LE(title->geometry().right(), remove->geometry().left()) << name.toStdString();
       int end = title->geometry().right();
-      if (auto* badge = card->findChild<BadgeLabel*>()) end = std::max(end, badge->geometry().right());
+      if (auto* badge = card->findChild<BadgeLabel*>()) {
+        end = std::max(end, badge->geometry().right());
+      }
       // The width the row leaves unused between the name (and its badge) and the button, less
       // the spacing a row keeps.
       const int unused = remove->geometry().left() - end - 24;
