@@ -32,6 +32,31 @@ QString glyphCodes(const QString& text) {
   return codes.join(QLatin1Char(' '));
 }
 
+// What a user works: a reader says its name when it lands on it, so a control without one is
+// only its role. (Containers such as a scroll area may take the focus but are not read so.)
+bool isControl(QAccessible::Role role) {
+  switch (role) {
+    case QAccessible::Button:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::Dial:
+    case QAccessible::Link:
+    case QAccessible::MenuItem:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void walk(QAccessibleInterface* node, const QString& path, QStringList& faults, int depth) {
   if (node == nullptr || !node->isValid() || depth > 64) return;
   const QAccessible::State state = node->state();
@@ -45,8 +70,8 @@ void walk(QAccessibleInterface* node, const QString& path, QStringList& faults, 
     faults.append(describe(*node, path) + QStringLiteral(": its description holds ") +
                   glyphCodes(description));
   }
-  if (state.focusable && name.trimmed().isEmpty()) {
-    faults.append(describe(*node, path) + QStringLiteral(": it takes the focus with no name"));
+  if (isControl(node->role()) && name.trimmed().isEmpty()) {
+    faults.append(describe(*node, path) + QStringLiteral(": a control with no name"));
   }
   const int count = node->childCount();
   for (int i = 0; i < count; ++i) {
