@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -45,13 +44,8 @@ TEST_F(KitAccessibilityTest, AnOpenDialogIsAModalDialogNamedByItsTitleAndDescrib
                                  QStringLiteral("退出后会隐藏用户名和订阅信息。"));
   QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), ButtonVariant::text, false);
   dialog->addButton(QStringLiteral("确认退出"), ButtonVariant::filled, true);
-  std::optional<bool> answer;
-  bool answered = false;
-  auto task = [&]() -> QCoro::Task<void> {
-    answer = co_await showDialog<bool>(page, dialog);
-    answered = true;
-  }();
-  ASSERT_TRUE(testing::pumpUntil([&] { return dialog->isVisible(); }));
+  auto answer = showDialog<bool>(page, dialog);
+  ASSERT_TRUE(dialog->isVisible());
 
   QAccessibleInterface* accessible = accessibleOf(dialog);
   ASSERT_NE(accessible, nullptr);
@@ -69,13 +63,10 @@ TEST_F(KitAccessibilityTest, AnOpenDialogIsAModalDialogNamedByItsTitleAndDescrib
   EXPECT_EQ(accessible->text(QAccessible::Description),
             QStringLiteral("Your name and plan are hidden until you sign in again."));
 
-  QPointer<AlertDialog> watched(dialog);
+  // Once answered it is no longer modal, though it leaves the screen only on a later turn.
   cancel->click();
-  ASSERT_TRUE(testing::pumpUntil([&] { return answered; }));
-  EXPECT_EQ(answer, std::optional<bool>(false));
-  if (watched) {
-    EXPECT_FALSE(accessibleOf(watched)->state().modal);
-  }
+  EXPECT_FALSE(accessible->state().modal);
+  EXPECT_EQ(testing::runTask(std::move(answer)), std::optional<bool>(false));
 }
 
 TEST_F(KitAccessibilityTest, ADialogWithOtherContentIsDescribedByThatContent) {
