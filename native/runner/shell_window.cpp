@@ -5,6 +5,11 @@
 
 namespace ferrowyn {
 
+QSize MinimumWithinRoom(QSize wanted, QSize room) {
+  const QSize floor = kMinimumSizeFloor.boundedTo(wanted).expandedTo(QSize(0, 0));
+  return wanted.boundedTo(room).expandedTo(floor);
+}
+
 ShellWindow::ShellWindow(Deliver deliver) : deliver_(std::move(deliver)) {}
 
 void ShellWindow::SetMinimumSizeWithinScreen(QSize minimum) {

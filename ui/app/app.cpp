@@ -11,6 +11,7 @@
 #include "ui/core/network/http_client.h"
 #include "ui/core/localization/translate.h"
 #include "ui/features/updates/presentation/update_gate.h"
+#include "ui/shared/accessibility/kit_accessibility.h"
 #include "ui/shared/background/landscape_backdrop.h"
 #include "ui/shared/background/shanshui_background.h"
 #include "ui/shared/keyboard/keyboard_rules.h"
@@ -38,6 +39,7 @@ App::App(std::unique_ptr<AppComposition> composition, AppSettings settings, QWid
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) applyAppTheme(*app);
   installScrollAreaAccessibility();
   installKeyboardRules();
+  installKitAccessibility();
   connect(&_composition->language(), &AppLanguage::changed, this, &App::_applyLanguage);
   _applyLanguage();
 }

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "native/runner/qt_desktop_shell.h"
+#include "native/runner/shell_window.h"
 #include "native/runner/tests/shell_test_support.h"
 
 namespace ferrowyn {
@@ -62,6 +63,33 @@ TEST(ShellScreenBound, TheMinimumNeverOutgrowsTheScreenTheWindowIsOn) {
   EXPECT_LE(window->minimumHeight() + frame_height, scaled->availableGeometry().height());
   EXPECT_LT(window->minimumHeight(), kMinimumWindowHeight);
   shell.DestroyWindow();
+}
+
+// Cut down to the room a screen leaves, but never to nothing: an empty or negative room (a work
+// area reported empty while its screen goes away, a frame larger than what is left) keeps the
+// floor, and a wanted minimum below the floor is kept as it is.
+TEST(ShellScreenBound, TheMinimumKeepsItsFloorWhereTheScreenLeavesNoRoom) {
+  const QSize wanted(kMinimumWindowWidth, kMinimumWindowHeight);
+  struct Case {
+    const char* what;
+    QSize wanted;
+    QSize room;
+    QSize minimum;
+  } const cases[] = {
+      {"room for all of it", wanted, QSize(1280, 800), wanted},
+      {"a short screen", wanted, QSize(1366, 400), QSize(kMinimumWindowWidth, 400)},
+      {"a narrow screen", wanted, QSize(300, 800),
+       QSize(kMinimumSizeFloor.width(), kMinimumWindowHeight)},
+      {"an empty work area", wanted, QSize(0, 0), kMinimumSizeFloor},
+      {"a frame larger than the area", wanted, QSize(-16, -40), kMinimumSizeFloor},
+      {"a small wanted minimum", QSize(200, 100), QSize(0, 0), QSize(200, 100)},
+  };
+  ASSERT_LE(kMinimumSizeFloor.width(), kMinimumWindowWidth);
+  ASSERT_LE(kMinimumSizeFloor.height(), kMinimumWindowHeight);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MinimumWithinRoom(c.wanted, c.room), c.minimum);
+  }
 }
 
 }  // namespace

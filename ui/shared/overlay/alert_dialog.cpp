@@ -30,6 +30,7 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
       _scroll(new QScrollArea(this)),
       _buttons(new QHBoxLayout()) {
   setAccessibleName(title);
+  setAccessibleDescription(message);
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
 
@@ -86,6 +87,8 @@ void AlertDialog::setContent(QWidget* content) {
   QWidget* old = _scroll->takeWidget();
   if (old != nullptr && old != content) old->deleteLater();
   _message = nullptr;
+  // The content says what the dialog is about where it can (its own description).
+  setAccessibleDescription(content != nullptr ? content->accessibleDescription() : QString());
   _scroll->setWidget(content);
   _scroll->setVisible(content != nullptr);
 }
@@ -100,6 +103,7 @@ void AlertDialog::setTitle(const QString& title) {
 void AlertDialog::setMessage(const QString& message) {
   if (_message == nullptr) return;  // the text was replaced by other content
   _message->setText(message);
+  setAccessibleDescription(message);
   _scroll->setVisible(!message.isEmpty());
   updateGeometry();
 }

@@ -16,7 +16,8 @@ namespace ferrowyn::ui {
 
 // The standard dialog: a title, a text (or any content, scrolled when tall) and a row of
 // buttons on the right, each closing the dialog with its answer. Texts arrive translated and
-// are shown as plain text. Show it with showDialog<T>() (show_dialog.h).
+// are shown as plain text. The title is its accessible name and the text its description.
+// Show it with showDialog<T>() (show_dialog.h).
 class AlertDialog : public OverlayDialog {
   Q_OBJECT
 
@@ -29,7 +30,8 @@ class AlertDialog : public OverlayDialog {
   }
   // A button that closes the dialog with no answer.
   QPushButton* addDismissButton(const QString& text, ButtonVariant variant = ButtonVariant::text);
-  // Puts the widget in place of the text, scrolled when it is taller than the window allows.
+  // Puts the widget in place of the text, scrolled when it is taller than the window allows;
+  // the widget's accessible description becomes the dialog's.
   void setContent(QWidget* content);
   // For a dialog that follows a language switch while it is open; the title is also its name.
   void setTitle(const QString& title);

@@ -1,5 +1,7 @@
 #include "ui/shared/overlay/snack_bar_host.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -29,6 +31,16 @@ std::unique_ptr<Clock> ownClockUnless(Clock* clock) {
   return clock != nullptr ? nullptr : std::make_unique<SystemClock>();
 }
 
+// The host as assistive technology sees it: a notification named by its message. AT-SPI's
+// notification role is the alert that screen readers speak as soon as it shows (Orca reads a
+// notification on its showing change and says nothing for a plain alert).
+QAccessibleInterface* snackBarHostAccessible(const QString&, QObject* object) {
+  if (auto* host = qobject_cast<SnackBarHost*>(object)) {
+    return new QAccessibleWidget(host, QAccessible::Notification);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 SnackBarHost* SnackBarHost::find(const QWidget* widget) {
@@ -48,6 +60,11 @@ SnackBarHost::SnackBarHost(QWidget* window, Clock* clock)
       _message(new QLabel(this)),
       _actionButton(new QPushButton(this)),
       _closeButton(new QToolButton(this)) {
+  static const bool accessibilityInstalled = [] {
+    QAccessible::installFactory(snackBarHostAccessible);
+    return true;
+  }();
+  (void)accessibilityInstalled;
   setObjectName(QStringLiteral("snackBarHost"));
   setAttribute(Qt::WA_TranslucentBackground);
   const ColorScheme& c = appColors();
@@ -131,6 +148,11 @@ void SnackBarHost::_showNext() {
   layout()->setContentsMargins(inset + 16, inset + 6, inset + (persistent || !bar.actionLabel.isEmpty() ? 8 : 16), inset + 6);
 
   _place();
+  if (isVisible()) {
+    // A message that follows another without a gap: showing again is what is announced.
+    QAccessibleEvent event(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
+  }
   QWidget::show();
   raise();
   // Dialogs stay above snack bars.

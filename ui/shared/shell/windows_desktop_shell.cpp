@@ -84,6 +84,11 @@ WindowsDesktopShell::WindowsDesktopShell(AppLanguage& language, QWidget* page, F
   auto* strip = new WrapLayout(kModeSpacing, kModeLineSpacing, _modeStrip);
   strip->setContentsMargins(16, 12, 16, 12);
 
+  // The drop-down sits above the selector in both layouts, so Tab visits it first.
+  setTabOrder(_captureModes, _modes->segment(MihomoRoutingMode::smart));
+  setTabOrder(_modes->segment(MihomoRoutingMode::smart),
+              _modes->segment(MihomoRoutingMode::global));
+
   if (page) setPage(page);
   connect(&_language, &AppLanguage::changed, this, [this] {
     _retranslate();

@@ -9,9 +9,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <algorithm>
 
+#include "ui/shared/widgets/breaking_label.h"
 #include "ui/shared/widgets/eliding_label.h"
 
 namespace ferrowyn::ui::testing {
@@ -103,6 +105,26 @@ void checkCut(const ElidingLabel& label, int room, QStringList& faults) {
   faults << describe(label, whole, QStringLiteral("cut to \"%1\" although it ").arg(shown) + fault);
 }
 
+// A word-wrapped label breaks its lines only between words (a Chinese text between any two
+// characters): a word wider than the room runs past the label's edge, however high the label is.
+void checkWords(const QLabel& label, const QString& text, int room, QStringList& faults) {
+  const QFontMetricsF metrics(label.font());
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+  qsizetype start = 0;
+  for (qsizetype end = breaks.toNextBoundary(); end > 0; end = breaks.toNextBoundary()) {
+    const QString word = text.mid(start, end - start).trimmed();
+    start = end;
+    const qreal needed = metrics.horizontalAdvance(word);
+    if (needed > room) {
+      faults << describe(label, text,
+                         QStringLiteral("the word \"%1\" needs %2 across, has %3")
+                             .arg(word)
+                             .arg(needed)
+                             .arg(room));
+    }
+  }
+}
+
 void checkLabel(const QLabel& label, const QWidget& window, QStringList& faults) {
   const QString text = label.text();
   if (text.isEmpty() || !isShown(label, window)) return;
@@ -116,6 +138,9 @@ void checkLabel(const QLabel& label, const QWidget& window, QStringList& faults)
     if (needed > label.height()) {
       faults << describe(label, text,
                          QStringLiteral("needs %1 high, has %2").arg(needed).arg(label.height()));
+    }
+    if (!rich && !qobject_cast<const BreakingLabel*>(&label)) {
+      checkWords(label, text, room.width(), faults);
     }
     return;
   }

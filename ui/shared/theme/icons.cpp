@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 
 namespace ferrowyn::ui {
 
@@ -14,6 +15,23 @@ QFont iconFont(int pixelSize) {
 }
 
 QString iconText(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1); }
+
+namespace {
+
+bool isIconGlyph(char32_t codePoint) { return QChar::category(codePoint) == QChar::Other_PrivateUse; }
+
+}  // namespace
+
+bool holdsIconGlyph(QStringView text) {
+  const QList<uint> codePoints = text.toUcs4();
+  return std::any_of(codePoints.begin(), codePoints.end(), isIconGlyph);
+}
+
+bool isIconGlyphsOnly(QStringView text) {
+  const QList<uint> codePoints = text.toUcs4();
+  const auto glyphOrSpace = [](char32_t c) { return isIconGlyph(c) || QChar::isSpace(c); };
+  return std::all_of(codePoints.begin(), codePoints.end(), glyphOrSpace) && holdsIconGlyph(text);
+}
 
 QIcon iconGlyph(char32_t codePoint, QColor color, int pixelSize) {
   const qreal scale = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;

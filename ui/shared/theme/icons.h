@@ -53,4 +53,9 @@ QString iconText(char32_t codePoint);
 // The glyph as an icon, for widgets that take a QIcon (line-edit actions, tool buttons).
 QIcon iconGlyph(char32_t codePoint, QColor color, int pixelSize = 20);
 
+// The icon font draws private-use code points, which a screen reader would read out as such.
+// Whether the text holds one of them; whether it holds nothing else but spaces.
+bool holdsIconGlyph(QStringView text);
+bool isIconGlyphsOnly(QStringView text);
+
 }  // namespace ferrowyn::ui

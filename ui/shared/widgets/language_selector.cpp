@@ -8,6 +8,8 @@
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
+#include "ui/shared/keyboard/keyboard_rules.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 
 namespace ferrowyn::ui {
@@ -61,6 +63,9 @@ void LanguageSelector::_onActivated(int index) {
 QCoro::Task<void> LanguageSelector::_save(LanguageChoice choice) {
   QPointer<LanguageSelector> self(this);
   _saving = true;
+  // The keyboard waits for the drop-down while it is disabled. Left to itself, Qt would hand
+  // it on to the next control, and on the sign-in page that is the first field, which keeps it.
+  if (_dropDown->hasFocus()) holdKeyboardFor(KeyboardMark::of(_dropDown));
   _dropDown->setEnabled(false);
   bool failed = false;
   try {

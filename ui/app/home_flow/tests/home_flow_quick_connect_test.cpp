@@ -2,9 +2,12 @@
 // controls of the home flow, with the real pages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "ui/app/home_flow/tests/home_flow_fixture.h"
 #include "ui/features/countries/presentation/country_row.h"
 #include "ui/features/countries/presentation/country_selection_screen.h"
+#include "ui/shared/keyboard/keyboard_rules.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -81,6 +84,36 @@ TEST_F(QuickConnectTest, ATapWhileConnectedDisconnectsAndTheNextOneCountsDownAga
   tapOrb();
   ASSERT_TRUE(pumpUntil([&] { return f.state().countdown == 3; }));
   EXPECT_EQ(f.controller(), nullptr);
+}
+
+// Space on the orb connects and the next Space disconnects: the keyboard stays on the orb while
+// it shows each next state, and reaches nothing else on the way.
+TEST_F(QuickConnectTest, TheKeyboardStaysOnTheOrbThroughAConnectAndADisconnect) {
+  installKeyboardRules();
+  signIn();
+  AuthenticatedHomeFlow& f = open();
+  navigator.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+  ConnectOrb* orb = home()->orb();
+  orb->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), orb);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_TRUE(pumpUntil([&] { return f.state().countdown == 3; }));
+  EXPECT_FALSE(orb->isTapEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), orb) << "counting down";
+  runCountdown();
+  ASSERT_TRUE(pumpUntil([&] { return f.homeTunnelState() == TunnelState::connected; }));
+  ASSERT_TRUE(waitForQuickConnectEnd());
+  ASSERT_EQ(home()->orb(), orb);
+  EXPECT_EQ(QApplication::focusWidget(), orb) << "connected";
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_TRUE(pumpUntil([&] { return calls(testing::method::kDisconnectTunnel) == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return !f.state().disconnecting; }));
+  EXPECT_EQ(f.homeTunnelState(), TunnelState::idle);
+  EXPECT_NE(home(), nullptr) << "the plans page opened instead";
+  EXPECT_EQ(QApplication::focusWidget(), orb) << "disconnected";
 }
 
 TEST_F(QuickConnectTest, ATunnelFromAnEarlierRunIsShownAndDisconnectedThroughTheRunner) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -16,8 +19,10 @@
 #include "ui/shared/overlay/overlay_dialog.h"
 #include "ui/features/updates/presentation/update_version_panel.h"
 #include "ui/shared/overlay/overlay_layer.h"
+#include "ui/shared/keyboard/keyboard_rules.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/page_renderer.h"
+#include "ui/shared/widgets/language_selector.h"
 #include "ui/shared/widgets/text_field.h"
 
 namespace ferrowyn::ui {
@@ -144,6 +149,37 @@ TEST_F(AccountScreenTest, SignedInShowsTheHeaderAllRowsAndRenewABlankEmailDoesNo
   EXPECT_EQ(screen.renewButton()->accessibleName(), QStringLiteral("续费会员"));
   QTest::mouseClick(screen.renewButton(), Qt::LeftButton);
   EXPECT_EQ(renewals, 1);
+}
+
+// Space opens the language list, an arrow and Enter choose: while the choice is saved the
+// drop-down is disabled, and the keyboard comes back to it rather than to the renew button.
+TEST_F(AccountScreenTest, ChoosingALanguageWithTheKeyboardKeepsItOnTheDropDown) {
+  installKeyboardRules();
+  screen.setAccount(QStringLiteral("someone@mail.test"), QDateTime::currentDateTime().addDays(3));
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  auto* selector = screen.findChild<LanguageSelector*>();
+  auto* dropDown = selector->findChild<QComboBox*>();
+  const struct {
+    Qt::Key key;
+    int presses;
+    const char* code;
+  } choices[] = {{Qt::Key_Down, 2, "en"}, {Qt::Key_Up, 1, "zh"}};  // from "跟随系统", then back
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.code);
+    dropDown->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dropDown, Qt::Key_Space);
+    ASSERT_TRUE(dropDown->view()->isVisible());
+    testing::drainEvents();  // the list's window becomes the active one
+    for (int i = 0; i < choice.presses; ++i) QTest::keyClick(dropDown->view(), choice.key);
+    QTest::keyClick(dropDown->view(), Qt::Key_Return);
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      return !selector->isSaving() && renderer.languageCode() == QString::fromLatin1(choice.code);
+    }));
+    testing::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), dropDown);
+  }
 }
 
 TEST_F(AccountScreenTest, TheMemberNumberIgnoresCaseAndBlanks) {

@@ -28,6 +28,30 @@ namespace {
 
 constexpr int kCardPadding = 24;
 
+// The controls a Tab stops at inside the widget, in the order its children were made.
+void collectTabStops(QWidget* widget, QList<QWidget*>& stops) {
+  if (widget->focusPolicy() & Qt::TabFocus) {
+    stops.push_back(widget);
+    return;
+  }
+  for (QObject* child : widget->children()) {
+    auto* inner = qobject_cast<QWidget*>(child);
+    if (inner && !inner->isWindow()) collectTabStops(inner, stops);
+  }
+}
+
+// The same for a layout, in the order it lays its items out.
+void collectTabStops(QLayout* layout, QList<QWidget*>& stops) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (QWidget* widget = item->widget()) {
+      collectTabStops(widget, stops);
+    } else if (QLayout* inner = item->layout()) {
+      collectTabStops(inner, stops);
+    }
+  }
+}
+
 // The brand's name, drawn heavier than its regular face by stroking the glyph outlines. A bold
 // face of the Chinese family is a second large font file to open before the first frame, for
 // one word.
@@ -91,6 +115,7 @@ AuthFormPage::AuthFormPage(AuthController& auth, AppLanguage& language, Ticker* 
   auto* centre = new QHBoxLayout(_content);
   centre->setContentsMargins(0, 0, 0, 0);
   auto* column = new QVBoxLayout();
+  _form = column;
   column->setSpacing(14);
   _fields = new QVBoxLayout();
   _fields->setSpacing(14);
@@ -153,8 +178,17 @@ void AuthFormPage::finishLayout() {
   page->setContentsMargins(0, 0, 0, 0);
   page->addWidget(_scaffold);
   _brand->setText(i18n::tr(QStringLiteral("澜帆")));
+  _orderTabStops();
   retranslate();
   _sync();
+}
+
+// The frame's own controls were made before the subclass's fields, so the focus chain would
+// visit the submit button and the selector first: Tab follows the card from top to bottom.
+void AuthFormPage::_orderTabStops() {
+  QList<QWidget*> stops;
+  collectTabStops(_form, stops);
+  for (qsizetype i = 1; i < stops.size(); ++i) setTabOrder(stops[i - 1], stops[i]);
 }
 
 bool AuthFormPage::isBusy() const { return _auth.state().status == AuthStatus::authenticating; }

@@ -53,12 +53,15 @@ class AuthFormPage : public QWidget {
  private:
   void _sync();
   void _onLanguage();
+  void _orderTabStops();
   QWidget* _brandMark(QWidget* parent);
 
   AuthController& _auth;
   AppLanguage& _language;
   bool _submitted = false;
   AppScaffold* _scaffold = nullptr;
+  // The card's column: the fields, the error line, the submit button, the actions, the selector.
+  QVBoxLayout* _form;
   QVBoxLayout* _fields;
   QVBoxLayout* _actions;
   QLabel* _errorLine;

@@ -134,7 +134,9 @@ QCoro::Task<void> PasswordResetScreen::_submit(bool sendingCode) {
     _sync();
     co_return;
   }
-  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  // The keyboard leaves the fields while they are disabled; it comes back when they are not.
+  QPointer<QWidget> focused = focusWidget();
+  if (focused) focused->clearFocus();
   _busy = true;
   _message.reset();
   _sync();
@@ -145,6 +147,8 @@ QCoro::Task<void> PasswordResetScreen::_submit(bool sendingCode) {
       if (!self) co_return;
       _message = QStringLiteral(
           "如该邮箱可以找回密码，将收到有效期 15 分钟的重置码，请同时检查垃圾邮件。");
+      // The code from the mail is what comes next.
+      if (focused) focused = _code->edit();
     } else {
       co_await _repository->resetPassword(_code->text(), _password->text());
       if (!self) co_return;
@@ -169,6 +173,12 @@ QCoro::Task<void> PasswordResetScreen::_submit(bool sendingCode) {
   }
   _busy = false;
   _sync();
+  _giveBackFocus(focused);
+}
+
+// Unless the user has put the keyboard somewhere else meanwhile.
+void PasswordResetScreen::_giveBackFocus(QWidget* to) {
+  if (to && to->isEnabled() && !window()->focusWidget()) to->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace ferrowyn::ui

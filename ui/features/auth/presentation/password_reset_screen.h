@@ -38,6 +38,7 @@ class PasswordResetScreen : public QWidget {
 
  private:
   QCoro::Task<void> _submit(bool sendingCode);
+  void _giveBackFocus(QWidget* to);
   void _retranslate();
   void _sync();
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTest>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "native/channel/in_process_messenger_pair.h"
 #include <QApplication>
 #include "ui/features/auth/tests/auth_test_fixture.h"
+#include "ui/shared/keyboard/keyboard_rules.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/testing/width_faults.h"
@@ -221,6 +224,124 @@ TEST_F(SignedOutPagesTest, ResetStepsShowTheirMessagesAndSuccessEmptiesTheFields
 
 namespace ferrowyn::ui {
 namespace {
+
+// The page in an active window of its own, as the keyboard reaches it.
+class KeyboardWindow {
+ public:
+  explicit KeyboardWindow(QWidget* page) {
+    auto* layers = new QStackedLayout(&window);
+    layers->addWidget(page);
+    window.resize(1280, 720);
+    window.show();
+    window.activateWindow();
+  }
+  bool active() { return QTest::qWaitForWindowActive(&window); }
+  // The controls Tab visits from `from` until it comes back there, without the scroll areas.
+  QList<QWidget*> tabCycle(QWidget* from) {
+    from->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited{from};
+    for (int i = 0; i < 30 && QApplication::focusWidget() != nullptr; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* now = QApplication::focusWidget();
+      if (now == from) break;
+      if (!qobject_cast<QScrollArea*>(now)) visited.push_back(now);
+    }
+    return visited;
+  }
+
+  QWidget window;
+};
+
+TEST_F(SignedOutPagesTest, TabFollowsTheFormFromTopToBottomOnBothPages) {
+  for (const bool registering : {false, true}) {
+    SCOPED_TRACE(registering ? "registration" : "sign-in");
+    QList<QWidget*> expected;
+    QWidget* page = nullptr;
+    if (registering) {
+      auto* form = new RegisterScreen(*controller, [] {}, renderer.language(), &rig.ticker);
+      expected = {form->referralField()->edit(), form->emailField()->edit(), form->codeButton(),
+                  form->codeField()->edit(), form->passwordField()->edit(), form->submitButton()};
+      page = form;
+    } else {
+      auto* form = new LoginScreen(*controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+      expected = {form->emailField()->edit(), form->passwordField()->edit(),
+                  form->submitButton()};
+      page = form;
+    }
+    // The text buttons under the submit button, the language selector last.
+    for (auto* b : page->findChildren<QPushButton*>()) {
+      if (!expected.contains(b)) expected.push_back(b);
+    }
+    expected.push_back(page->findChild<LanguageSelector*>()->findChild<QComboBox*>());
+    KeyboardWindow keyboard(page);
+    ASSERT_TRUE(keyboard.active());
+    EXPECT_EQ(keyboard.tabCycle(expected.front()), expected);
+  }
+}
+
+// The language chosen with the keyboard (Space, an arrow, Enter): the drop-down is disabled while
+// the choice is saved, and the keyboard comes back to it, not to the fields at the top.
+TEST_F(SignedOutPagesTest, ChoosingALanguageWithTheKeyboardKeepsItOnTheDropDown) {
+  installKeyboardRules();
+  for (const bool registering : {false, true}) {
+    SCOPED_TRACE(registering ? "registration" : "sign-in");
+    renderer.setLanguage(QStringLiteral("zh"));
+    QWidget* page = registering
+        ? static_cast<QWidget*>(new RegisterScreen(*controller, [] {}, renderer.language(),
+                                                   &rig.ticker))
+        : new LoginScreen(*controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+    // The next Tab stop after the drop-down is then the first field, as where the scroll area
+    // takes no Tab stop.
+    for (auto* scroll : page->findChildren<QScrollArea*>()) scroll->setFocusPolicy(Qt::NoFocus);
+    KeyboardWindow keyboard(page);
+    ASSERT_TRUE(keyboard.active());
+    auto* selector = page->findChild<LanguageSelector*>();
+    auto* dropDown = selector->findChild<QComboBox*>();
+    dropDown->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dropDown, Qt::Key_Space);
+    ASSERT_TRUE(dropDown->view()->isVisible());
+    drainEvents();  // the list's window becomes the active one
+    QTest::keyClick(dropDown->view(), Qt::Key_Down);  // English, below 简体中文
+    QTest::keyClick(dropDown->view(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] {
+      return !selector->isSaving() && renderer.languageCode() == QStringLiteral("en");
+    }));
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), dropDown);
+  }
+}
+
+// Sending the reset code takes the keyboard off the fields while they are disabled; it lands on
+// the code field after a sent code, on the button again after a failure.
+TEST_F(SignedOutPagesTest, SendingTheResetCodeLeavesTheKeyboardWhereTheNextStepIs) {
+  installKeyboardRules();
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failed" : "sent");
+    if (fails) {
+      server.script({.method = "POST", .path = "/api/v1/auth/forgot-password", .status = 503,
+                     .body = "{}", .times = 1});
+    }
+    auto* page = new PasswordResetScreen(
+        std::make_unique<PasswordResetRepository>(clock, server.baseUrl()), [] {}, [] {},
+        renderer.language());
+    KeyboardWindow keyboard(page);
+    new SnackBarHost(&keyboard.window, &clock);
+    ASSERT_TRUE(keyboard.active());
+    page->emailField()->setText(QStringLiteral("demo@ferrowyn.test"));
+    page->sendCodeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->sendCodeButton(), Qt::Key_Space);
+    ASSERT_TRUE(page->isBusy());
+    ASSERT_TRUE(pumpUntil([&] { return !page->isBusy(); }));
+    if (fails) {
+      EXPECT_EQ(page->messageLine()->text(), QStringLiteral("密码找回服务暂不可用，请稍后再试。"));
+      EXPECT_EQ(QApplication::focusWidget(), page->sendCodeButton());
+      continue;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), page->codeField()->edit());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("135790"));
+    EXPECT_EQ(page->codeField()->text(), QStringLiteral("135790"));
+  }
+}
 
 TEST_F(SignedOutPagesTest, SplashStatusesAndTheNoticeOnlyAfterANetworkFailure) {
   int asked = 0;

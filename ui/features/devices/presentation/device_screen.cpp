@@ -20,6 +20,7 @@
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/theme/type_scale.h"
 #include "ui/shared/widgets/badge_label.h"
+#include "ui/shared/widgets/breaking_label.h"
 #include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
 #include "ui/shared/widgets/see_through_scroll_area.h"
@@ -34,6 +35,17 @@ constexpr int kShortIdLength = 8;
 QLabel* makeLabel(const QString& text, TextRole role, QColor color, QWidget* parent) {
   QLabel* label = textLabel(text, role, color, parent);
   label->setWordWrap(true);
+  return label;
+}
+
+// A device name, or a text that quotes one: the server sends it, and a host name can be a
+// hundred characters without a break.
+BreakingLabel* nameLabel(const QString& text, TextRole role, QColor color) {
+  auto* label = new BreakingLabel(text);
+  label->setFont(textFont(role));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
   return label;
 }
 
@@ -131,13 +143,22 @@ QCoro::Task<void> DeviceScreen::_remove(BoundDevice device) {
   QPointer<DeviceScreen> self(this);
   std::optional<bool> confirmed;
   try {
-    auto* dialog = new AlertDialog(
-        i18n::tr(QStringLiteral("移除设备")),
+    const QString message =
         device.isCurrent
             ? i18n::tr(QStringLiteral("这将撤销本机的登录和 VPN 凭据，并退出本机账户。确定继续？"))
             : i18n::tr(
                   QStringLiteral("这将撤销“{0}”的登录会话和所有节点凭据，完成后释放一个名额。"),
-                  {device.deviceName}));
+                  {device.deviceName});
+    auto* dialog = new AlertDialog(i18n::tr(QStringLiteral("移除设备")),
+                                   device.isCurrent ? message : QString());
+    if (!device.isCurrent) {
+      // The dialog's own message would not break inside the quoted name.
+      BreakingLabel* quoting =
+          nameLabel(message, TextRole::bodyMedium, appColors().onSurfaceVariant);
+      quoting->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      quoting->setSelectable(true);
+      dialog->setContent(quoting);
+    }
     auto* cancel = dialog->addButton(i18n::tr(QStringLiteral("取消")), ButtonVariant::text, false);
     cancel->setAccessibleName(cancel->text());
     auto* confirm =
@@ -241,7 +262,9 @@ void DeviceScreen::_rebuildList() {
     card->column()->addLayout(sides);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    QLabel* title = makeLabel(device.deviceName, TextRole::titleMedium, inkColors().ink, card);
+    // Up to its one-line width where the row has it, wrapping (inside a word where need be)
+    // within what it gets.
+    QLabel* title = nameLabel(device.deviceName, TextRole::titleMedium, inkColors().ink);
     titleRow->addWidget(title, 0);
     if (device.isCurrent) {
       // Beside the name's first line when the name takes several.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <stdexcept>
@@ -17,6 +19,8 @@
 #include "ui/shared/overlay/overlay_dialog.h"
 #include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/testing/page_renderer.h"
+#include "ui/shared/testing/width_faults.h"
+#include "ui/shared/widgets/badge_label.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -36,6 +40,30 @@ DeviceSnapshot threeOverTwo() {
      "is_current":true,"created_at":"2026-12-01T01:05:00Z","last_seen_at":"2026-12-16T03:00:00Z"},
     {"device_id":"a1b2c3d4","device_name":"iPhone","created_at":"2026-11-20T08:00:00Z"},
     {"device_id":"old-laptop-000042","device_name":"  ","removal_pending":true}]})"));
+}
+
+// Names as real machines carry them: two that fit one line beside their button at 1280 x 720, a
+// host name of 120 characters without a break and a Chinese name of 64 characters; one over the
+// limit, so the header warns.
+const char* const kLongNames[] = {
+    "Office workstation, Shanghai branch, 3rd floor",
+    "Living-room MacBook Pro (16-inch, 2023 model)",
+    "DESKTOP-ABCDEFGHJKLMNPQRSTUVWXYZ0123456789ABCDEFGHJKLMNPQRSTUVWXYZ0123456789ABCDEFGHJKLMNPQRST"
+    "UVWXYZ0123456789ABCDEFGHJK",
+    "上海办公室三楼东侧会议室旁边那台研发部门共用的联想专业工作站笔记本电脑，请勿带离公司，如需借"
+    "用请先联系行政部门登记并签字确认谢谢",
+};
+
+DeviceSnapshot longNames() {
+  Json devices = Json::array();
+  int n = 0;
+  for (const char* name : kLongNames) {
+    devices.push_back({{"device_id", "device-" + std::to_string(++n)},
+                       {"device_name", name},
+                       {"is_current", n == 1},
+                       {"created_at", "2026-12-01T01:05:00Z"}});
+  }
+  return DeviceSnapshot::fromJson(Json{{"max_devices", 3}, {"devices", devices}});
 }
 
 QCoro::Task<DeviceSnapshot> listedLater(Completer<DeviceSnapshot> gate) {
@@ -149,6 +177,10 @@ TEST_P(DeviceScreenTest, AFailedLoadKeepsTheEarlierSnapshot) {
   EXPECT_TRUE(page->reloadButton()->isVisibleTo(page.get()));
   page->reloadButton()->click();
   EXPECT_EQ(loads, 3);
+  // Its answer, so that no load is left waiting when the test ends.
+  loadGate.complete(threeOverTwo());
+  drainEvents();
+  EXPECT_TRUE(page->errorText().isEmpty());
 }
 
 TEST_P(DeviceScreenTest, CancellingTheDialogChangesNothing) {
@@ -202,6 +234,73 @@ TEST_P(DeviceScreenTest, ThisDeviceAndAFailedRemoval) {
   EXPECT_EQ(page->errorText(),
             i18n::tr(QStringLiteral("尚未完成移除确认，暂保留设备记录。请重新加载确认结果；若登录已"
                                     "失效，请重新登录后继续移除。")));
+}
+
+// Each name shows whole on as few lines as its room allows, breaking inside a word only where the
+// word alone is wider than the room: nothing is cut, nothing scrolls sideways, and a name that fits
+// one line beside its button takes one line. The removal dialog quotes the long name whole.
+TEST_P(DeviceScreenTest, LongNamesShowWholeOnTheFewestLines) {
+  auto page = open();
+  loadGate.complete(longNames());
+  drainEvents();
+  ASSERT_EQ(page->removeButtons().size(), 4);
+  const QString hostName = QString::fromUtf8(kLongNames[2]);
+  for (const QSize size : {QSize(1280, 720), QSize(480, 520)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
+    const QString suffix = size.width() < 1280 ? QStringLiteral("-narrow") : QString();
+    renderer.save(*page, size, QStringLiteral("devices-long-names") + suffix);
+    // A screen at a time: the fit check passes over cards scrolled out of view.
+    QScrollBar* scroll = page->findChild<QAbstractScrollArea*>()->verticalScrollBar();
+    for (int at = 0;; at = std::min(at + scroll->pageStep(), scroll->maximum())) {
+      scroll->setValue(at);
+      drainEvents();
+      const QStringList faults = testing::widthFaults(*page);
+      EXPECT_TRUE(faults.isEmpty()) << "scrolled to " << at << "\n"
+                                    << faults.join(QLatin1Char('\n')).toStdString();
+      if (at == scroll->maximum()) break;
+    }
+    renderer.save(*page, size, QStringLiteral("devices-long-names-end") + suffix);
+    scroll->setValue(0);
+
+    int roomyNames = 0;
+    for (int i = 0; i < 4; ++i) {
+      const QString name = QString::fromUtf8(kLongNames[i]);
+      QPushButton* remove = page->removeButtons()[i];
+      QWidget* card = remove->parentWidget();
+      QLabel* title = nullptr;
+      for (QLabel* label : card->findChildren<QLabel*>()) {
+        if (label->text() == name) title = label;
+      }
+      ASSERT_NE(title, nullptr) << "the name is shown as sent: " << name.toStdString();
+      EXPECT_TRUE(title->accessibleName().isEmpty() || title->accessibleName() == name);
+      EXPECT_LE(title->geometry().right(), remove->geometry().left()) << name.toStdString();
+      int end = title->geometry().right();
+      if (auto* badge = card->findChild<BadgeLabel*>()) {
+        end = std::max(end, badge->geometry().right());
+      }
+      // The width the row leaves unused between the name (and its badge) and the button, less
+      // the spacing a row keeps.
+      const int unused = remove->geometry().left() - end - 24;
+      if (QFontMetricsF(title->font()).horizontalAdvance(name) > title->width() + unused) continue;
+      ++roomyNames;
+      EXPECT_LT(title->height(), 2 * QFontMetrics(title->font()).lineSpacing())
+          << name.toStdString() << " fits one line beside its button and takes more";
+    }
+    if (size.width() == 1280) {
+      EXPECT_GE(roomyNames, 2);
+    }
+
+    page->removeButtons()[2]->click();
+    drainEvents();
+    renderer.save(*page, size, QStringLiteral("devices-long-name-dialog") + suffix);
+    const QStringList dialogFaults = testing::widthFaults(*page);
+    EXPECT_TRUE(dialogFaults.isEmpty()) << dialogFaults.join(QLatin1Char('\n')).toStdString();
+    const QString message = i18n::tr(
+        QStringLiteral("这将撤销“{0}”的登录会话和所有节点凭据，完成后释放一个名额。"), {hostName});
+    const QStringList texts = shownTexts(*page);
+    EXPECT_TRUE(texts.contains(message)) << "the message as worded, nothing inserted";
+    ASSERT_TRUE(answerDialog(*page, i18n::tr(QStringLiteral("取消"))));
+  }
 }
 
 TEST(DeviceScreenFormatTest, ShortIdsAndDates) {

@@ -2,12 +2,16 @@
 // build/screenshots/ for review: both languages at 1280 x 720, and the small layout.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include "ui/core/testing/dev_server.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_clock.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/features/countries/presentation/country_selection_screen.h"
 #include "ui/features/home/presentation/home_screen.h"
+#include "ui/features/vpn/presentation/widgets/connect_orb.h"
 #include "ui/shared/shell/windows_desktop_shell.h"
 #include "ui/shared/testing/page_renderer.h"
 
@@ -29,6 +33,7 @@ struct Shot {
   TunnelState state;
   std::chrono::milliseconds settle;
   QSize size = kLarge;
+  bool keyboardOnOrb = false;
 };
 
 class HomeScreenshots : public ::testing::TestWithParam<const char*> {
@@ -61,6 +66,8 @@ TEST_P(HomeScreenshots, HomeAndCountrySelection) {
       {"home-connected", TunnelState::connected, 3000ms},
       {"home-error", TunnelState::error, 0ms},
       {"home-connected-small", TunnelState::connected, 3000ms, kSmall},
+      // Tab has put the keyboard on the orb: its ring shows.
+      {"home-connected-keyboard", TunnelState::connected, 3000ms, kLarge, true},
   };
   for (const auto& shot : shots) {
     auto* page = new HomeScreen(repository, rig.ticker, clock, {}, inputsFor(TunnelState::idle));
@@ -68,6 +75,14 @@ TEST_P(HomeScreenshots, HomeAndCountrySelection) {
     renderer.render(shell, shot.size);
     ASSERT_TRUE(pumpUntil([&] { return !page->isLoading(); }));
     page->setInputs(inputsFor(shot.state));
+    if (shot.keyboardOnOrb) {
+      shell.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+      page->orb()->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(page->orb(), Qt::Key_Tab);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+      ASSERT_EQ(QApplication::focusWidget(), page->orb());
+    }
     rig.frames->runFor(shot.settle);
     EXPECT_FALSE(renderer.save(shell, shot.size, shot.name).isEmpty()) << shot.name;
   }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "ui/core/errors/app_exception.h"
@@ -49,8 +50,13 @@ class PlanCard : public QPushButton {
     const QString daily = i18n::tr(QStringLiteral("折合 USDT {0}/天"),
                                    {plan_card_texts::formatDailyPrice(plan.priceCents,
                                                                       plan.durationDays)});
+    const auto bonus = plan_card_texts::bonusLabel(plan);
+    const QString bonusText = bonus ? i18n::tr(*bonus) : QString();
     setAccessibleName(shownTitle + QStringLiteral(" · ") + price);
-    setAccessibleDescription(poem + QLatin1Char('\n') + daily);
+    QStringList description{poem};
+    if (bonus) description.append(bonusText);
+    description.append(daily);
+    setAccessibleDescription(description.join(QLatin1Char('\n')));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(22, 16, 20, 16);
@@ -64,11 +70,10 @@ class PlanCard : public QPushButton {
     // In a narrow window the tagline takes a second line rather than push the price away.
     poemLabel->setWordWrap(true);
     left->addWidget(poemLabel);
-    if (const auto bonus = plan_card_texts::bonusLabel(plan)) {
+    if (bonus) {
       left->addSpacing(4);
-      left->addWidget(
-          new BadgeLabel(i18n::tr(*bonus), BadgeLabel::sealed(inkColors().cinnabar), this), 0,
-          Qt::AlignLeft);
+      left->addWidget(new BadgeLabel(bonusText, BadgeLabel::sealed(inkColors().cinnabar), this),
+                      0, Qt::AlignLeft);
     }
     left->addStretch(1);
     row->addLayout(left, 1);

@@ -115,10 +115,11 @@ TEST_P(SubscriptionScreenTest, TheSeededPlansShowTheirBandTitlesAndTaglines) {
     const char* price;
     const char* title;
     const char* poem;
+    const char* bonus;
   } cards[] = {
-      {"1.99", "1周", "小试澜帆，先看一程风景"},
-      {"5.99", "1个月", "一月清游，随心往来山水间"},
-      {"15.99", "3个月", "三月烟雨，行舟不必挂帆"},
+      {"1.99", "1周", "小试澜帆，先看一程风景", nullptr},
+      {"5.99", "1个月", "一月清游，随心往来山水间", "随赠 1-3 天"},
+      {"15.99", "3个月", "三月烟雨，行舟不必挂帆", "随赠 7-15 天"},
   };
   for (const auto& c : cards) {
     QPushButton* card = cardOf(*screen, QString::fromLatin1(c.price));
@@ -126,6 +127,14 @@ TEST_P(SubscriptionScreenTest, TheSeededPlansShowTheirBandTitlesAndTaglines) {
     const CardTexts shown = cardTexts(*card);
     EXPECT_EQ(shown.title, i18n::tr(QString::fromUtf8(c.title))) << c.price;
     EXPECT_EQ(shown.poem, i18n::tr(QString::fromUtf8(c.poem))) << c.price;
+    // The bonus the card shows is also read: a line of its description.
+    const QStringList described = card->accessibleDescription().split(QLatin1Char('\n'));
+    if (c.bonus != nullptr) {
+      EXPECT_TRUE(described.contains(i18n::tr(QString::fromUtf8(c.bonus))))
+          << c.price << ": " << card->accessibleDescription().toStdString();
+    } else {
+      EXPECT_EQ(described.size(), 2) << c.price << ": " << card->accessibleDescription().toStdString();
+    }
   }
 
   // The support note leads with the support-agent glyph, which the shipped icon font has.

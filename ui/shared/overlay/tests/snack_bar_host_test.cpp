@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,6 +103,23 @@ TEST_F(SnackBarHostTest, AFloatingSnackBarKeepsApartFromTheEdgesAndClearDropsThe
   clock.advance(10s);
   EXPECT_EQ(shownSpy.count(), 1);
   EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+// A screen reader speaks a notification as it shows, named by its message. (That the host
+// announces a message that follows another without hiding goes through AT-SPI: the offscreen
+// platform sends no accessibility events to look at.)
+TEST_F(SnackBarHostTest, EachSnackBarIsANotificationNamedByItsMessage) {
+  host->showSnackBar(SnackBar(QStringLiteral("兑换码不可用")));
+  host->showSnackBar(SnackBar(QStringLiteral("已复制")));
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(host);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Notification);
+  EXPECT_FALSE(accessible->state().invisible);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("兑换码不可用"));
+  clock.advance(4000ms);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("已复制"));
+  clock.advance(4000ms);
+  EXPECT_TRUE(accessible->state().invisible);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <optional>
 
 #include "ui/core/localization/app_language.h"
@@ -196,6 +199,36 @@ TEST_F(WindowsDesktopShellTest, EveryControlHasAnAccessibleName) {
     }
     // Four destinations (large only), two segments and the drop-down.
     EXPECT_EQ(controls, frame.isLarge() ? 7 : 3);
+  }
+}
+
+// Tab follows the controls from top to bottom: the capture-mode drop-down above the routing
+// modes, in the side panel and in the strip above the page.
+TEST_F(WindowsDesktopShellTest, TabVisitsTheCaptureModesBeforeTheRoutingModes) {
+  WindowsDesktopShell::Fields fields;
+  fields.onNavigate = [](int) {};
+  fields.onRoutingModeChanged = [](MihomoRoutingMode) {};
+  fields.onCaptureModeChanged = [](WindowsCaptureMode) {};
+  WindowsDesktopShell& frame = makeShell(fields);
+  auto* onPage = new QPushButton(QStringLiteral("page"), page);
+  onPage->show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QWidget* smart = frame.routingModes()->segment(MihomoRoutingMode::smart);
+  QWidget* global = frame.routingModes()->segment(MihomoRoutingMode::global);
+  for (const QSize size : {QSize(1280, 720), QSize(800, 600)}) {
+    frame.resize(size);
+    onPage->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited;
+    for (int i = 0; i < 20 && QApplication::focusWidget() != nullptr; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      if (QApplication::focusWidget() == onPage) break;
+      visited.push_back(QApplication::focusWidget());
+    }
+    const qsizetype capture = visited.indexOf(frame.captureModes());
+    ASSERT_GE(capture, 0) << size.width();
+    EXPECT_EQ(visited.indexOf(smart), capture + 1) << size.width();
+    EXPECT_EQ(visited.indexOf(global), capture + 2) << size.width();
   }
 }
 

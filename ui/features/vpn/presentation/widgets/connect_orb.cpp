@@ -14,6 +14,8 @@
 
 #include "ui/core/animation/curves.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/theme/app_theme.h"
+#include "ui/shared/theme/color_scheme.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -24,6 +26,9 @@ constexpr double kTransitionSeconds = 1.2;
 constexpr double kTintSeconds = 0.6;
 constexpr double kRippleRadiusSquared = 83.0 * 83.0;
 constexpr double kRippleTop = 106;
+// The keyboard's mark: a ring between the outer ring and the glow's edge, in design units.
+constexpr double kFocusRingRadius = 106;
+constexpr double kFocusRingWidth = 2;
 
 bool isActive(TunnelState state) {
   return state == TunnelState::requestingPermission || state == TunnelState::issuingConfig ||
@@ -75,6 +80,14 @@ class ConnectOrbAccessible final : public QAccessibleWidget {
       default:
         return QAccessibleWidget::text(kind);
     }
+  }
+
+  // Disabled while taps do not reach the action, though the widget itself stays enabled so
+  // that it keeps the keyboard through its busy states.
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.disabled = !_orb()->isTapEnabled();
+    return state;
   }
 
   QStringList actionNames() const override {
@@ -226,15 +239,25 @@ void ConnectOrb::setTapAction(TapAction action) {
   _refreshEnabled();
 }
 
+// A busy orb is not disabled as a widget: Qt would send the keyboard on to the next control,
+// and the next Space would press that instead of the orb once it shows its next state. It
+// ignores taps instead, and takes no new focus until taps reach it again.
 void ConnectOrb::_refreshEnabled() {
   const bool enabled = isTapEnabled();
-  if (enabled == isEnabled()) return;
+  if (enabled == _tapsReach) return;
+  _tapsReach = enabled;
   if (!enabled) {
     // Taps stop here; a press in progress is cancelled.
     _setPressTarget(0);
     _lastPointer.reset();
   }
-  setEnabled(enabled);
+  setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+  if (QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void ConnectOrb::_syncClock() {
@@ -413,6 +436,7 @@ void ConnectOrb::paintEvent(QPaintEvent* event) {
     if (window && testAttribute(Qt::WA_OpaquePaintEvent)) _beneath.lay(*window, clip);
     painter.drawImage(square.topLeft(), _frame);
     _paintHeadline(painter, square, event->region());
+    if (hasKeyboardFocus(*this)) _paintFocusMark(painter, square);
   }
   if (!window) return;
   _beneath.remember(*window, clip);
@@ -461,6 +485,28 @@ void ConnectOrb::_paintHeadline(QPainter& painter, const QRect& square, const QR
                    painter.fontMetrics().elidedText(headline(), Qt::ElideRight, line.width()));
 }
 
+QRectF ConnectOrb::_focusRing(const QRect& square) {
+  const double scale = square.width() / ConnectOrbPainter::kDesignSize;
+  const QPointF centre(square.left() + ConnectOrbPainter::kCentreX * scale,
+                       square.top() + ConnectOrbPainter::kCentreY * scale);
+  const double radius = kFocusRingRadius * scale;
+  return {centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius};
+}
+
+// Drawn over the frame, never into it: the kept frame is the same with and without the keyboard.
+void ConnectOrb::_paintFocusMark(QPainter& painter, const QRect& square) {
+  painter.resetTransform();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(appColors().primary, kFocusRingWidth));
+  painter.drawEllipse(_focusRing(square));
+}
+
+void ConnectOrb::_updateFocusMark() {
+  const int margin = static_cast<int>(std::ceil(kFocusRingWidth)) + 1;
+  update(_focusRing(drawingRect()).toAlignedRect().adjusted(-margin, -margin, margin, margin));
+}
+
 const ConnectOrb::HeadlineFont& ConnectOrb::_headlineFont(int side) {
   if (_headline.side != side) {
     QFont font = this->font();
@@ -489,11 +535,22 @@ void ConnectOrb::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+void ConnectOrb::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  _updateFocusMark();
+}
+
+void ConnectOrb::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  _updateFocusMark();
+}
+
 void ConnectOrb::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  event->accept();
+  if (!isTapEnabled()) return;
   _disturb(event->position(), true);
   _setPressTarget(1);
-  event->accept();
 }
 
 void ConnectOrb::mouseMoveEvent(QMouseEvent* event) { _disturb(event->position()); }
@@ -529,7 +586,7 @@ void ConnectOrb::leaveEvent(QEvent* event) {
 
 void ConnectOrb::keyPressEvent(QKeyEvent* event) {
   if (!isTapKey(event->key())) return QWidget::keyPressEvent(event);
-  if (!event->isAutoRepeat()) _setPressTarget(1);
+  if (!event->isAutoRepeat() && isTapEnabled()) _setPressTarget(1);
   event->accept();
 }
 

@@ -25,7 +25,8 @@ namespace ferrowyn::ui {
 // picture at once).
 //
 // To assistive technology it is a push button named "澜帆连接" whose value is its headline;
-// mouse, Space/Enter and the accessibility press action all tap it.
+// mouse, Space/Enter and the accessibility press action all tap it. While taps do not reach
+// the action it reads as disabled but keeps the keyboard, and a ring marks the keyboard on it.
 class ConnectOrb : public QWidget {
   Q_OBJECT
 
@@ -76,6 +77,8 @@ class ConnectOrb : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -110,6 +113,10 @@ class ConnectOrb : public QWidget {
   ConnectOrbPainter _painter() const;
   const HeadlineFont& _headlineFont(int side);
   void _paintHeadline(QPainter& painter, const QRect& square, const QRegion& region);
+  // The keyboard's mark around the orb, only while the keyboard is on it.
+  static QRectF _focusRing(const QRect& square);
+  void _paintFocusMark(QPainter& painter, const QRect& square);
+  void _updateFocusMark();
   QImage* _windowPicture(QPoint* origin) const;
   void _forgetBeneath();
 
@@ -121,6 +128,8 @@ class ConnectOrb : public QWidget {
   TunnelState _state;
   bool _reconnecting = false;
   TapAction _onTap;
+  // isTapEnabled() as the widget last showed it.
+  bool _tapsReach = true;
 
   double _elapsed = 0;
   double _progress = 0;

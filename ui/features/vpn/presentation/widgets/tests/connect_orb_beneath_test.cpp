@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QDir>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
+#include <QTest>
 #include <QTransform>
 #include <QVBoxLayout>
 #include <string>
@@ -17,6 +20,7 @@
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/features/vpn/presentation/widgets/connect_orb.h"
 #include "ui/features/vpn/presentation/widgets/tests/picture_difference.h"
+#include "ui/shared/theme/color_scheme.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -179,6 +183,71 @@ TEST_F(ConnectOrbBeneathTest, PartialRepaintsOverItLeaveWhatLiesBeneathInPlace) 
                     std::to_string(part.y()) + ", " + std::to_string(part.width()) + " x " +
                     std::to_string(part.height()) + ")");
     }
+  }
+}
+
+// How near the colour closest to the primary colour comes within three pixels above or below
+// `at`: a line two logical pixels wide covers one device pixel there fully at every scale.
+int distanceToPrimary(const QImage& picture, QPoint at) {
+  const QColor primary = appColors().primary;
+  int nearest = 3 * 255;
+  for (int dy = -3; dy <= 3; ++dy) {
+    const QColor c = picture.pixelColor(at + QPoint(0, dy));
+    nearest = std::min(nearest, std::abs(c.red() - primary.red()) +
+                                    std::abs(c.green() - primary.green()) +
+                                    std::abs(c.blue() - primary.blue()));
+  }
+  return nearest;
+}
+
+// The keyboard's ring around the orb: drawn while Tab has put the keyboard there, gone without a
+// trace when it moves on, at rest and while the water moves, and the same as a fresh paint.
+TEST_F(ConnectOrbBeneathTest, TheFocusMarkShowsOnlyWhileTheKeyboardIsOnTheOrb) {
+  for (const TunnelState state : {TunnelState::error, TunnelState::idle}) {
+    const bool still = state == TunnelState::error;
+    SCOPED_TRACE(still ? "still" : "animating");
+    build(state, false);
+    if (HasFatalFailure() || IsSkipped()) return;
+    orb->setTapAction([] {});
+    auto* elsewhere = new QPushButton(QStringLiteral("elsewhere"), page);
+    elsewhere->setGeometry(2, 290, 90, 30);
+    elsewhere->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    elsewhere->setFocus(Qt::TabFocusReason);
+    frames(2);
+    const QImage unmarked = shown();
+
+    QTest::keyClick(elsewhere, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), orb);
+    frames(2);
+    const QImage marked = shown();
+    // The top of the ring: 106 design units above the orb's centre at (140, 130).
+    const qreal ratio = window.devicePixelRatioF();
+    const QPoint top(static_cast<int>(std::lround(140 * 240.0 / 280 * ratio)),
+                     static_cast<int>(std::lround((130 - 106) * 240.0 / 280 * ratio)));
+    EXPECT_LE(distanceToPrimary(marked, top), 40) << "at the ring's top, scale " << ratio;
+    if (still) {
+      EXPECT_GT(orb_test::largestDifference(unmarked, marked), 60);
+      const QString scale = ratio == 1 ? QString() : QStringLiteral("@%1").arg(ratio);
+      const QString folder = QStringLiteral(FERROWYN_SCREENSHOT_DIR);
+      QDir().mkpath(folder);
+      EXPECT_TRUE(marked.save(folder + QStringLiteral("/orb-focus-mark%1.png").arg(scale)));
+    }
+    expectAsFresh("with the keyboard");
+    if (HasFatalFailure()) return;
+
+    QTest::keyClick(orb, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+    frames(2);
+    if (still) {
+      EXPECT_LE(orb_test::largestDifference(shown(), unmarked), 2)
+          << orb_test::whereDifferent(shown(), unmarked);
+    } else {
+      EXPECT_GT(distanceToPrimary(shown(), top), 60) << "where the ring was";
+    }
+    expectAsFresh("after the keyboard left");
+    if (HasFatalFailure()) return;
   }
 }
 

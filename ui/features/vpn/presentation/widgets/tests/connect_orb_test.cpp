@@ -96,7 +96,11 @@ TEST_F(ConnectOrbTest, StateTable) {
         EXPECT_EQ(orb.tint().rgba(), row.tint) << what;
         EXPECT_EQ(orb.headline(), QString::fromUtf8(row.headline)) << what;
         EXPECT_EQ(orb.isTapEnabled(), enabled) << what;
-        EXPECT_EQ(orb.isEnabled(), enabled) << what;
+        // Assistive technology reads it as disabled; the widget keeps the keyboard.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&orb);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->state().disabled, !enabled) << what;
+        EXPECT_EQ(orb.focusPolicy(), enabled ? Qt::StrongFocus : Qt::NoFocus) << what;
         EXPECT_EQ(orb.isAnimating(), row.state != TunnelState::error) << what;
         EXPECT_EQ(orb.isClockRunning(), row.state != TunnelState::error) << what;
         QTest::mouseClick(&orb, Qt::LeftButton, {}, at(140, 130));

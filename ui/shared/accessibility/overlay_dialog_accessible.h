@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QAccessibleInterface;
+class QObject;
+
+namespace ferrowyn::ui {
+
+// An accessible factory: every OverlayDialog is a dialog, modal until it has its answer, named
+// by its accessible name (the title) and described by its accessible description (the message).
+QAccessibleInterface* overlayDialogAccessible(const QString& className, QObject* object);
+
+}  // namespace ferrowyn::ui
