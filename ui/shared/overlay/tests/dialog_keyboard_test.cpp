@@ -109,6 +109,27 @@ TEST_F(DialogKeyboardTest, EscapeGivesTheKeyboardBackToTheOpener) {
   EXPECT_EQ(focusName(), "b");
 }
 
+// Checking for an update: the button is busy when the offer opens and ready again before it
+// is answered; the keyboard stays in the dialog meanwhile and then goes back to the button.
+TEST_F(DialogKeyboardTest, ADialogOpenedWhileItsOpenerIsBusyGivesTheKeyboardBackToIt) {
+  QPushButton* check = buildRows({QStringLiteral("check")}, true).front();
+  settle();
+  check->setFocus();
+  check->setEnabled(false);
+  settle();
+  auto answer = confirm();
+  check->setEnabled(true);
+  settle();
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(OverlayLayer::find(page)->topDialog()->isAncestorOf(focused) ||
+              focused == OverlayLayer::find(page)->topDialog());
+  QTest::keyClick(focused, Qt::Key_Escape);
+  EXPECT_EQ(runTask(std::move(answer)), std::nullopt);
+  settle();
+  EXPECT_EQ(focusName(), "check");
+}
+
 // Confirming a removal: the rows are busy while it runs, then the list comes back without the
 // removed row; the keyboard goes to the row now in its place, not to the page's first button.
 TEST_F(DialogKeyboardTest, AConfirmedRemovalGivesTheKeyboardToTheRebuiltListsNeighbour) {
