@@ -18,7 +18,7 @@ Navigator::~Navigator() {
   }
 }
 
-Completer<std::any> Navigator::_push(QWidget* page, QString key) {
+Completer<std::any> Navigator::_push(QWidget* page, QString key, bool asRoot) {
   Entry entry;
   if (page == nullptr || contains(page)) {
     entry.left.complete(std::any());
@@ -27,6 +27,7 @@ Completer<std::any> Navigator::_push(QWidget* page, QString key) {
   entry.page = page;
   entry.identity = page;
   entry.key = std::move(key);
+  if (!asRoot) entry.opener = KeyboardMark::inWindowOf(this);
   // A page deleted by someone else leaves the stack like a removed one.
   entry.onDestroyed = connect(page, &QObject::destroyed, this, [this](QObject* gone) {
     const auto it = std::find_if(_entries.begin(), _entries.end(),
@@ -41,7 +42,13 @@ Completer<std::any> Navigator::_push(QWidget* page, QString key) {
   _layout->addWidget(page);
   Completer<std::any> left = entry.left;
   _entries.push_back(std::move(entry));
-  _showTop();
+  if (_showTop() && isVisible()) {
+    if (asRoot) {
+      page->setFocus(Qt::OtherFocusReason);
+    } else {
+      focusFirstControl(page);
+    }
+  }
   return left;
 }
 
@@ -67,7 +74,7 @@ void Navigator::setRootPage(const QString& key, const std::function<QWidget*()>&
   QWidget* page = makePage ? makePage() : nullptr;
   if (page == nullptr) return;
   // Nobody awaits a root page's answer.
-  _push(page, key);
+  _push(page, key, true);
 }
 
 Navigator::Entry Navigator::_take(std::size_t index) {
@@ -75,6 +82,11 @@ Navigator::Entry Navigator::_take(std::size_t index) {
   _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(index));
   disconnect(entry.onDestroyed);
   if (entry.page) {
+    // The page lets go of the keyboard itself: hidden with it, Qt would hand it to the next
+    // control in the window.
+    QWidget* focused = window()->focusWidget();
+    entry.hadKeyboard = focused != nullptr && entry.page->isAncestorOf(focused);
+    if (entry.hadKeyboard) focused->clearFocus();
     _layout->removeWidget(entry.page);
     entry.page->hide();
   }
@@ -85,18 +97,24 @@ void Navigator::_finish(Entry entry, std::any answer, bool notify) {
   entry.left.complete(std::move(answer));
   if (notify) emit pageRemoved(entry.page, entry.key);
   if (entry.page) entry.page->deleteLater();
-  _showTop();
+  if (!_showTop() || !isVisible() || !entry.hadKeyboard) return;
+  if (notify && !entry.opener.isEmpty()) {
+    entry.opener.restore();
+  } else {
+    topPage()->setFocus(Qt::OtherFocusReason);
+  }
 }
 
-void Navigator::_showTop() {
+bool Navigator::_showTop() {
   QWidget* top = topPage();
-  if (top != nullptr && _layout->currentWidget() != top) {
-    _layout->setCurrentWidget(top);
-    if (isVisible()) top->setFocus(Qt::OtherFocusReason);
+  // Taking the shown page out of the layout shows the next one already.
+  const bool changed = top != nullptr && (_layout->currentWidget() != top || _shownTop != top);
+  if (top != nullptr && _layout->currentWidget() != top) _layout->setCurrentWidget(top);
+  if (_shownTop != top) {
+    _shownTop = top;
+    emit topPageChanged(top);
   }
-  if (_shownTop == top) return;
-  _shownTop = top;
-  emit topPageChanged(top);
+  return changed;
 }
 
 QWidget* Navigator::topPage() const { return _entries.empty() ? nullptr : _entries.back().page.data(); }

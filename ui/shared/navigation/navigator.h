@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/core/async/completer.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
 
 class QStackedLayout;
 
@@ -32,6 +33,9 @@ namespace ferrowyn::ui {
 // whole stack, the same key keeps it. pageRemoved() is the notice that a page left the stack
 // by pop() or removePage() (a back action, for example); a replacement by setRootPage sends
 // none, since its caller already knows.
+//
+// The keyboard follows the pages: a pushed page has it on its first control, and when a page
+// that had it leaves by pop() or removePage(), it goes back to the control that pushed it.
 class Navigator : public QWidget {
   Q_OBJECT
 
@@ -82,14 +86,17 @@ class Navigator : public QWidget {
     QString key;
     Completer<std::any> left;
     QMetaObject::Connection onDestroyed;
+    KeyboardMark opener;  // the control that had the keyboard when the page was pushed
+    bool hadKeyboard = false;
   };
 
-  Completer<std::any> _push(QWidget* page, QString key);
+  Completer<std::any> _push(QWidget* page, QString key, bool asRoot = false);
   bool _pop(std::any answer);
   // Takes the entry out, completes its push and deletes its page later.
   Entry _take(std::size_t index);
   void _finish(Entry entry, std::any answer, bool notify);
-  void _showTop();
+  // Shows the top page; true when another page came to the top.
+  bool _showTop();
 
   QStackedLayout* _layout;
   std::vector<Entry> _entries;

@@ -1,8 +1,10 @@
 #include "ui/shared/overlay/overlay_layer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 
 #include "ui/core/async/operation_cancelled.h"
@@ -16,6 +18,22 @@ namespace {
 constexpr int kMinDialogWidth = 280;
 constexpr int kMaxDialogWidth = 560;
 constexpr int kWindowMargin = 24;
+// Set on a part of the window that a dialog blocks.
+constexpr char kBlockedPart[] = "ferrowynBlockedByDialog";
+// Set on a styled button inside it; its style sheet keeps the enabled look for it.
+constexpr char kBlockedButton[] = "blockedByDialog";
+
+// Has the style sheet read again. Polishing applies the sheet's sizes anew; the sizes the page
+// set after styling the button stay.
+void restyle(QWidget* widget) {
+  const QSize minimum = widget->minimumSize();
+  const QSize maximum = widget->maximumSize();
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->setMinimumSize(minimum);
+  widget->setMaximumSize(maximum);
+  widget->update();
+}
 
 // The scrim under one dialog; a click on it closes the dialog when it allows that.
 class Barrier final : public QWidget {
@@ -42,6 +60,15 @@ class Barrier final : public QWidget {
 
 }  // namespace
 
+bool drawsEnabled(const QWidget& widget) {
+  if (widget.isEnabled()) return true;
+  for (const QWidget* w = &widget; w != nullptr; w = w->parentWidget()) {
+    if (w->property(kBlockedPart).toBool()) return w == &widget || widget.isEnabledTo(w);
+    if (w->isWindow()) break;
+  }
+  return false;
+}
+
 OverlayLayer* OverlayLayer::find(const QWidget* widget) {
   if (widget == nullptr) return nullptr;
   const QWidget* window = widget->window();
@@ -59,15 +86,18 @@ OverlayLayer::OverlayLayer(QWidget* window) : QWidget(window) {
   hide();
   setGeometry(window->rect());
   window->installEventFilter(this);
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget*, QWidget* now) { _holdFocus(now); });
+  _focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                        [this](QWidget*, QWidget* now) { _holdFocus(now); });
 }
 
 OverlayLayer::~OverlayLayer() {
+  // Deleting the dialogs below moves the focus; nothing here may answer that any more.
+  disconnect(_focusWatch);
   for (Entry& entry : _entries) {
     disconnect(entry.contextGone);
     entry.answer.fail(std::make_exception_ptr(OperationCancelled()));
   }
+  _unblock();
 }
 
 Completer<std::any> OverlayLayer::open(OverlayDialog* dialog, QWidget* context) {
@@ -80,11 +110,9 @@ Completer<std::any> OverlayLayer::open(OverlayDialog* dialog, QWidget* context) 
   dialog->setParent(this);
   entry.dialog = dialog;
   entry.barrier = barrier;
-  // Before the window is first active the keyboard is nowhere: the window's own focus widget is
-  // where it will be.
-  QWidget* before = QApplication::focusWidget();
-  if (before == nullptr || before->window() != window()) before = window()->focusWidget();
-  entry.focusBefore = before;
+  // Only the first dialog's opener is behind the layer; a dialog opened from a dialog gives the
+  // keyboard back to the one below.
+  if (_entries.empty()) entry.opener = KeyboardMark::inWindowOf(this);
   dialog->_onFinish = [this, dialog](std::any answer) { _close(dialog, std::move(answer), false); };
   if (context != nullptr) {
     entry.contextGone = connect(context, &QObject::destroyed, this,
@@ -101,6 +129,7 @@ Completer<std::any> OverlayLayer::open(OverlayDialog* dialog, QWidget* context) 
   _place(dialog);
   // The dialog takes the focus from the page behind; Tab then reaches its controls.
   dialog->setFocus(Qt::OtherFocusReason);
+  if (_blocked.empty()) _block();
   return answer;
 }
 
@@ -113,6 +142,11 @@ void OverlayLayer::_close(OverlayDialog* dialog, std::any answer, bool cancelled
   disconnect(entry.contextGone);
   dialog->_finished = true;
   dialog->_onFinish = nullptr;
+  // The dialog lets go of the keyboard itself: hidden with it, Qt would hand it to the next
+  // control in the window.
+  if (QWidget* focused = window()->focusWidget(); focused != nullptr && dialog->isAncestorOf(focused)) {
+    focused->clearFocus();
+  }
   if (entry.barrier) {
     entry.barrier->hide();
     entry.barrier->deleteLater();
@@ -127,8 +161,50 @@ void OverlayLayer::_close(OverlayDialog* dialog, std::any answer, bool cancelled
   _sync();
   if (OverlayDialog* below = topDialog()) {
     below->setFocus(Qt::OtherFocusReason);
-  } else if (entry.focusBefore && entry.focusBefore->isVisible()) {
-    entry.focusBefore->setFocus(Qt::OtherFocusReason);
+  } else {
+    _unblock();
+    entry.opener.restore();
+  }
+}
+
+void OverlayLayer::_block() {
+  QWidget* window = parentWidget();
+  for (QObject* child : window->children()) {
+    auto* part = qobject_cast<QWidget*>(child);
+    if (part == nullptr || part == this || part->isWindow() || !part->isEnabled()) continue;
+    Blocked blocked{part, part->testAttribute(Qt::WA_SetPalette), part->palette()};
+    // Disabled under the scrim, drawn as it was: the disabled colours are the active ones.
+    QPalette drawn = part->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      const auto r = static_cast<QPalette::ColorRole>(role);
+      drawn.setBrush(QPalette::Disabled, r, drawn.brush(QPalette::Active, r));
+    }
+    part->setPalette(drawn);
+    for (QAbstractButton* button : part->findChildren<QAbstractButton*>()) {
+      if (button->styleSheet().isEmpty() || !button->isEnabledTo(part)) continue;
+      button->setProperty(kBlockedButton, true);
+      restyle(button);
+      blocked.restyled.emplace_back(button);
+    }
+    part->setProperty(kBlockedPart, true);
+    part->setEnabled(false);
+    _blocked.push_back(std::move(blocked));
+  }
+}
+
+void OverlayLayer::_unblock() {
+  std::vector<Blocked> blocked = std::move(_blocked);
+  _blocked.clear();
+  for (Blocked& part : blocked) {
+    if (!part.widget) continue;
+    part.widget->setEnabled(true);
+    part.widget->setProperty(kBlockedPart, QVariant());
+    part.widget->setPalette(part.ownPalette ? part.palette : QPalette());
+    for (const QPointer<QWidget>& button : part.restyled) {
+      if (!button) continue;
+      button->setProperty(kBlockedButton, QVariant());
+      restyle(button);
+    }
   }
 }
 
@@ -139,6 +215,11 @@ void OverlayLayer::_holdFocus(QWidget* now) {
   OverlayDialog* top = topDialog();
   if (top == nullptr || now == nullptr || now->window() != window()) return;
   if (now == top || top->isAncestorOf(now)) return;
+  // Another layer's dialog in the same window holds its own keyboard; pulling it back from there
+  // would start a tug of war between the two.
+  for (QWidget* w = now; w != nullptr && w != window(); w = w->parentWidget()) {
+    if (qobject_cast<OverlayDialog*>(w) != nullptr) return;
+  }
   QWidget* inner = top->focusWidget();
   if (inner == nullptr || !top->isAncestorOf(inner) || !inner->isVisible() || !inner->isEnabled()) {
     inner = top;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/core/localization/translate.h"
+#include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/icons.h"
@@ -65,7 +66,7 @@ void CaptureModeDropDown::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const ColorScheme& colors = appColors();
-  const bool enabled = isEnabled();
+  const bool enabled = drawsEnabled(*this);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = 10;
   painter.setPen(QPen(enabled ? colors.outline : withAlpha(colors.onSurface, 0.12), 1));

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "ui/core/localization/translate.h"
+#include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/type_scale.h"
@@ -34,7 +35,7 @@ void SelectorSegment::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const ColorScheme& colors = appColors();
-  const bool enabled = isEnabled();
+  const bool enabled = drawsEnabled(*this);
   const QColor outline = enabled ? colors.outline : withAlpha(colors.onSurface, 0.12);
 
   // Each segment draws its half of the pill; the right one also draws the divider.

@@ -158,7 +158,9 @@ void styleButton(QAbstractButton& button, ButtonVariant variant) {
                      "QAbstractButton:hover { background: %5; }"
                      "QAbstractButton:focus { outline: none; }"
                      "QAbstractButton[keyboardFocus=\"true\"] { border: %6; }"
-                     "QAbstractButton:disabled { background: %7; color: %8; }")
+                     "QAbstractButton:disabled { background: %7; color: %8; }"
+                     // Behind an open dialog it is disabled but keeps its look.
+                     "QAbstractButton[blockedByDialog=\"true\"] { background: %1; color: %2; }")
           .arg(background, foreground, border, QString::number(padding), hover, focusBorder,
                variant == ButtonVariant::text || variant == ButtonVariant::icon
                    ? QStringLiteral("transparent")

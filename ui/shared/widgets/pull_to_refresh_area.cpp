@@ -6,7 +6,11 @@
 
 namespace ferrowyn::ui {
 
-PullToRefreshArea::PullToRefreshArea(QWidget* parent) : QScrollArea(parent) {}
+PullToRefreshArea::PullToRefreshArea(QWidget* parent) : QScrollArea(parent) {
+  // It shows no mark and has no name of its own: no Tab stop. The keys that scroll it reach it
+  // from the controls inside, and Tab to a control scrolls it into view.
+  setFocusPolicy(Qt::NoFocus);
+}
 
 bool PullToRefreshArea::_atTop() const {
   return verticalScrollBar()->value() <= verticalScrollBar()->minimum();

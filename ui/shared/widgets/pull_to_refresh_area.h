@@ -8,7 +8,7 @@ namespace ferrowyn::ui {
 
 // A scroll area that can always be pulled down past its top to ask for a refresh, also when its
 // content fits: by the wheel (or touchpad) while at the top, or by dragging the content down
-// with the mouse. Each completed pull sends refreshRequested once.
+// with the mouse. Each completed pull sends refreshRequested once. It is no Tab stop.
 class PullToRefreshArea : public QScrollArea {
   Q_OBJECT
 

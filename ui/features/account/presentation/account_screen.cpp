@@ -143,7 +143,7 @@ class MenuItem : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(0.38);
+    if (!drawsEnabled(*this)) painter.setOpacity(0.38);
     if (isEnabled() && (isDown() || underMouse() || hasKeyboardFocus(*this))) {
       QColor wash = inkColors().ink;
       wash.setAlpha(isDown() ? 24 : 12);

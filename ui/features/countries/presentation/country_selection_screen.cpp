@@ -121,6 +121,7 @@ CountrySelectionScreen::CountrySelectionScreen(CountriesRepository& countries, T
   _scroll = new QScrollArea;
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
+  _scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop without a mark
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The landscape shows through the list.
   _scroll->setStyleSheet(

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -13,6 +15,7 @@
 #include "ui/core/localization/translate.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/ticker_rig.h"
+#include "ui/shared/keyboard/keyboard_rules.h"
 #include "ui/shared/overlay/overlay_dialog.h"
 #include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/testing/page_renderer.h"
@@ -308,6 +311,56 @@ TEST(DeviceScreenFormatTest, ShortIdsAndDates) {
   EXPECT_EQ(DeviceScreen::formatDate(std::nullopt), "暂无记录");
   EXPECT_EQ(DeviceScreen::formatDate(QDateTime(QDate(2025, 3, 7), QTime(1, 5, 59), Qt::UTC)),
             "2025-03-07 09:05");
+}
+
+// With the keyboard alone: Refresh keeps the keyboard through its reload, a failed list's
+// Reload keeps it through a second failure, and a confirmed removal leaves it on the list, on
+// the card that took the removed one's place.
+TEST_P(DeviceScreenTest, TheKeyboardStaysWhereTheUserPutIt) {
+  installKeyboardRules();
+  auto page = loaded();
+  page->show();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  const auto pressEnter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+
+  page->refreshButton()->setFocus();
+  pressEnter();
+  ASSERT_TRUE(page->isBusy());
+  loadGate.complete(threeOverTwo());
+  drainEvents();
+  EXPECT_EQ(QApplication::focusWidget(), page->refreshButton());
+
+  pressEnter();
+  loadGate.fail(std::make_exception_ptr(std::runtime_error("HTTP 500")));
+  drainEvents();
+  page->reloadButton()->setFocus();
+  pressEnter();
+  loadGate.fail(std::make_exception_ptr(std::runtime_error("HTTP 500")));
+  drainEvents();
+  EXPECT_EQ(QApplication::focusWidget(), page->reloadButton());
+  pressEnter();
+  loadGate.complete(threeOverTwo());
+  drainEvents();
+
+  page->removeButtons()[1]->setFocus();
+  pressEnter();
+  drainEvents();
+  OverlayDialog* dialog = OverlayLayer::find(page.get())->topDialog();
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  pressEnter();
+  drainEvents();
+  ASSERT_EQ(removed, QStringList{"a1b2c3d4"});
+  removeGate.complete();
+  drainEvents();
+  DeviceSnapshot fresh = threeOverTwo();
+  fresh.devices.removeAt(1);
+  loadGate.complete(fresh);
+  drainEvents();
+  ASSERT_EQ(page->removeButtons().size(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), page->removeButtons()[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DeviceScreenTest, ::testing::Values("zh", "en"));

@@ -247,6 +247,7 @@ QWidget* SubscriptionScreen::_planList(const QList<SubscriptionPlan>& plans) {
   auto* scroll = new QScrollArea(_body);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop without a mark
   scroll->setAttribute(Qt::WA_TranslucentBackground);
   scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget(scroll);

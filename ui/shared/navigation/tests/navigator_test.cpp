@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <memory>
@@ -119,6 +124,66 @@ TEST_F(NavigatorTest, AwaitersOfADestroyedNavigatorSeeACancellation) {
   EXPECT_THROW(runTask(std::move(left)), OperationCancelled);
   drainEvents();
 }
+
+// The keyboard follows the pages: on the pushed page's first control, then back on the row that
+// pushed it, however the page leaves.
+class NavigatorKeyboardTest : public ::testing::TestWithParam<bool> {
+ protected:
+  NavigatorKeyboardTest() {
+    window.resize(640, 480);
+    auto* column = new QVBoxLayout(&window);
+    rail = new QPushButton(QStringLiteral("rail"), &window);
+    column->addWidget(rail);
+    navigator = new Navigator(&window);
+    column->addWidget(navigator);
+    navigator->setRootPage(QStringLiteral("account"), [this] {
+      auto* page = new QWidget;
+      auto* rows = new QVBoxLayout(page);
+      for (const char* name : {"orders", "vouchers", "payment"}) {
+        auto* row = new QPushButton(QString::fromLatin1(name), page);
+        rows->addWidget(row);
+        if (std::string(name) == "vouchers") vouchers = row;
+      }
+      return page;
+    });
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+
+  static QWidget* pushedPage(QWidget** first) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new QLabel(QStringLiteral("title"), page));
+    auto* back = new QPushButton(QStringLiteral("back"), page);
+    column->addWidget(back);
+    column->addWidget(new QLineEdit(page));
+    *first = back;
+    return page;
+  }
+
+  QWidget window;
+  QPushButton* rail = nullptr;
+  Navigator* navigator = nullptr;
+  QPushButton* vouchers = nullptr;
+};
+
+TEST_P(NavigatorKeyboardTest, APushedPageHasItOnItsFirstControlAndGivesItBackToItsOpener) {
+  vouchers->setFocus();
+  QWidget* first = nullptr;
+  QWidget* page = pushedPage(&first);
+  auto pushed = navigator->push<bool>(page);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  if (GetParam()) {
+    navigator->removePage(page);  // the page's own back button
+  } else {
+    navigator->pop();
+  }
+  EXPECT_EQ(runTask(std::move(pushed)), std::nullopt);
+  EXPECT_EQ(QApplication::focusWidget(), vouchers);
+}
+
+INSTANTIATE_TEST_SUITE_P(RemovedOrPopped, NavigatorKeyboardTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace ferrowyn::ui

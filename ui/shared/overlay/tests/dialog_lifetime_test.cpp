@@ -2,7 +2,10 @@
 // nothing runs on for a destroyed page. Run under ASan with the unit tests.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <memory>
 
 #include "ui/core/async/operation_cancelled.h"
@@ -88,6 +91,68 @@ TEST(DialogLifetimeTest, AnAnswerAfterThePageWentIsNeverDelivered) {
   ASSERT_TRUE(pumpUntil([&] { return outcome->finished; }));
   EXPECT_TRUE(outcome->resumedIntoPage);  // resumed, saw the QPointer empty, touched nothing
   EXPECT_FALSE(outcome->cancelled);
+}
+
+// A layer made for a widget while that widget was a window of its own, the widget then placed
+// inside another window: a layer that is not the window's own.
+struct InnerLayer {
+  explicit InnerLayer(QWidget& window) : holder(new QWidget) {
+    holder->resize(300, 200);
+    auto* dialog = new AlertDialog(QStringLiteral("title"), QStringLiteral("text"));
+    button = dialog->addButton(QStringLiteral("ok"), ButtonVariant::filled, true);
+    answer = showDialog<bool>(holder, dialog);
+    layer = OverlayLayer::find(holder);
+    holder->setParent(&window);
+    holder->show();
+  }
+  QWidget* holder;
+  OverlayLayer* layer = nullptr;
+  QPushButton* button = nullptr;
+  QCoro::Task<std::optional<bool>> answer;
+};
+
+TEST(DialogLifetimeTest, ALayerDestroyedWithItsWidgetWhileItsDialogHasTheKeyboard) {
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  InnerLayer inner(window);
+  inner.button->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), inner.button);
+  // Deleting the focused button inside the layer's destruction moves the keyboard; the layer
+  // must not hear of it any more.
+  delete inner.holder;
+  bool cancelled = false;
+  try {
+    (void)testing::runTask(std::move(inner.answer));
+  } catch (const OperationCancelled&) {
+    cancelled = true;
+  }
+  EXPECT_TRUE(cancelled);
+}
+
+TEST(DialogLifetimeTest, TwoLayersInOneWindowLeaveEachOthersDialogsTheKeyboard) {
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  InnerLayer inner(window);
+  auto* page = new QWidget(&window);
+  page->resize(window.size());
+  page->show();
+  auto* dialog = new AlertDialog(QStringLiteral("title"), QStringLiteral("text"));
+  dialog->addButton(QStringLiteral("ok"), ButtonVariant::filled, true);
+  // Each layer pulling the keyboard back into its own dialog would recurse until the stack ends.
+  auto answer = showDialog<bool>(page, dialog);
+  ASSERT_NE(OverlayLayer::find(page), inner.layer);
+  QWidget* focused = QApplication::focusWidget();
+  EXPECT_TRUE(focused == dialog || dialog->isAncestorOf(focused));
+  dialog->finish(true);
+  EXPECT_EQ(testing::runTask(std::move(answer)), std::optional<bool>(true));
+  inner.button->click();
+  EXPECT_EQ(testing::runTask(std::move(inner.answer)), std::optional<bool>(true));
 }
 
 }  // namespace

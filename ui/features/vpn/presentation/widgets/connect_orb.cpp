@@ -351,7 +351,8 @@ void ConnectOrb::_disturb(QPointF position, bool pressed) {
 void ConnectOrb::_setPressTarget(double target) { _pressTarget = target; }
 
 void ConnectOrb::activate() {
-  if (!isTapEnabled()) return;
+  // Disabled only behind an open dialog, where nothing can be pressed.
+  if (!isTapEnabled() || !isEnabled()) return;
   // The action may replace or remove this orb; nothing of it is touched afterwards.
   const TapAction action = _onTap;
   action();

@@ -13,8 +13,11 @@
 
 #include "ui/core/animation/curves.h"
 #include "ui/core/localization/active_language.h"
+#include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/features/vpn/presentation/widgets/tests/picture_difference.h"
+#include "ui/shared/overlay/alert_dialog.h"
+#include "ui/shared/overlay/show_dialog.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -450,6 +453,22 @@ TEST_F(ConnectOrbTest, IsAPushButtonToAssistiveTechnology) {
   EXPECT_TRUE(button->state().disabled);
   actions->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(taps, 3);
+}
+
+TEST_F(ConnectOrbTest, BehindAnOpenDialogAssistiveTechnologyCannotPressIt) {
+  QWidget window;
+  ConnectOrb* orb = makeOrb(TunnelState::connected).release();
+  orb->setParent(&window);
+  QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(orb)->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  auto* dialog = new AlertDialog(QStringLiteral("发现新版本 9.9.9"), QStringLiteral("正文"));
+  auto answer = showDialog<bool>(orb, dialog);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(taps, 0);
+  dialog->dismiss();
+  EXPECT_EQ(testing::runTask(std::move(answer)), std::nullopt);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(taps, 1);
 }
 
 }  // namespace
