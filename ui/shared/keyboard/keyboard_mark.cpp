@@ -61,33 +61,43 @@ QWidget* KeyboardMark::target(bool* waiting) const {
     if (waiting != nullptr) *waiting = true;
     return nullptr;
   }
-  // Gone: its neighbours are the controls of its kind under its nearest surviving ancestor.
+  return nearestNeighbour(waiting);
+}
+
+QWidget* KeyboardMark::nearestNeighbour(bool* waiting) const {
+  if (waiting != nullptr) *waiting = false;
+  // Its neighbours are the controls of its kind under its nearest surviving ancestor.
   for (const QPointer<QWidget>& ancestor : _ancestors) {
-    if (!ancestor) continue;
-    // A rebuilt list may not be laid out yet; its places decide which neighbour is nearest.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QWidget* nearest = nullptr;
-    qint64 nearestDistance = std::numeric_limits<qint64>::max();
-    bool pending = false;
-    for (QWidget* candidate : ancestor->findChildren<QWidget*>()) {
-      if (candidate->metaObject() != _kind || (candidate->focusPolicy() & Qt::TabFocus) == 0) {
-        continue;
-      }
-      if (!canTakeKeyboard(candidate)) {
-        pending = pending || mayShow(candidate, ancestor);
-        continue;
-      }
-      const QPoint d = centreInWindow(candidate) - _centre;
-      const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
-      if (distance < nearestDistance) {
-        nearest = candidate;
-        nearestDistance = distance;
-      }
-    }
-    if (nearest == nullptr && waiting != nullptr) *waiting = pending;
-    return nearest;
+    if (ancestor) return nearestIn(ancestor, waiting);
   }
   return nullptr;
+}
+
+QWidget* KeyboardMark::nearestIn(QWidget* scope, bool* waiting) const {
+  if (waiting != nullptr) *waiting = false;
+  if (isEmpty() || scope == nullptr) return nullptr;
+  // A rebuilt list may not be laid out yet; its places decide which neighbour is nearest.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QWidget* nearest = nullptr;
+  qint64 nearestDistance = std::numeric_limits<qint64>::max();
+  bool pending = false;
+  for (QWidget* candidate : scope->findChildren<QWidget*>()) {
+    if (candidate->metaObject() != _kind || (candidate->focusPolicy() & Qt::TabFocus) == 0) {
+      continue;
+    }
+    if (!canTakeKeyboard(candidate)) {
+      pending = pending || mayShow(candidate, scope);
+      continue;
+    }
+    const QPoint d = centreInWindow(candidate) - _centre;
+    const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+    if (distance < nearestDistance) {
+      nearest = candidate;
+      nearestDistance = distance;
+    }
+  }
+  if (nearest == nullptr && waiting != nullptr) *waiting = pending;
+  return nearest;
 }
 
 void KeyboardMark::restore() const {

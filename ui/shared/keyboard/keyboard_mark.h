@@ -27,6 +27,10 @@ class KeyboardMark {
   // the same kind. Null when nothing can yet; `waiting` then tells whether something may later
   // (the control is busy, or its rebuilt neighbours are not enabled yet).
   QWidget* target(bool* waiting = nullptr) const;
+  // The control of its kind nearest its place, other than itself; `waiting` as for target().
+  QWidget* nearestNeighbour(bool* waiting = nullptr) const;
+  // The control of its kind under scope nearest its place (a page made anew in its stead).
+  QWidget* nearestIn(QWidget* scope, bool* waiting = nullptr) const;
 
   // Gives the keyboard to target(); when that must wait, the keyboard is held for it (see
   // installKeyboardRules) and nothing else in the window has it meanwhile.

@@ -56,8 +56,13 @@ class KeyboardRules final : public QObject {
     switch (event->type()) {
       case QEvent::KeyPress:
         return _enter(watched, static_cast<QKeyEvent&>(*event));
-      case QEvent::Show:
       case QEvent::EnabledChange:
+        if (!_held.isEmpty() && watched == _held.control() &&
+            static_cast<QWidget*>(watched)->isEnabled()) {
+          _enabledAgain = _held.control();
+        }
+        [[fallthrough]];
+      case QEvent::Show:
         // Something may take the keyboard now: the held control, or a rebuilt neighbour.
         if (!_held.isEmpty() && watched->isWidgetType()) _resolveLater();
         break;
@@ -111,6 +116,16 @@ class KeyboardRules final : public QObject {
   void _release() {
     _held = {};
     _movedTo = nullptr;
+    _enabledAgain = nullptr;
+  }
+
+  // Enabled again where it no longer shows: the busy control gave its place to its next state
+  // (a reload button once the list has loaded), and waiting for it would leave the keyboard
+  // nowhere.
+  bool _heldGaveWay() const {
+    QWidget* control = _held.control();
+    return control != nullptr && control == _enabledAgain && control->isEnabled() &&
+           control->window()->isVisible() && !control->isVisibleTo(control->window());
   }
 
   void _parkLater() {
@@ -146,6 +161,7 @@ class KeyboardRules final : public QObject {
     }
     bool waiting = false;
     QWidget* to = _held.target(&waiting);
+    if (to == nullptr && _heldGaveWay()) to = _held.nearestNeighbour(&waiting);
     if (to == nullptr) {
       if (!waiting) _release();
       return;
@@ -156,6 +172,7 @@ class KeyboardRules final : public QObject {
 
   KeyboardMark _held;
   QPointer<QWidget> _movedTo;
+  QPointer<QWidget> _enabledAgain;
   KeyboardMark _last;
   bool _busy = false;
   bool _resolveQueued = false;

@@ -172,7 +172,7 @@ void OverlayLayer::_block() {
   for (QObject* child : window->children()) {
     auto* part = qobject_cast<QWidget*>(child);
     if (part == nullptr || part == this || part->isWindow() || !part->isEnabled()) continue;
-    Blocked blocked{part, part->testAttribute(Qt::WA_SetPalette), part->palette()};
+    Blocked blocked{part, part->testAttribute(Qt::WA_SetPalette), part->palette(), {}};
     // Disabled under the scrim, drawn as it was: the disabled colours are the active ones.
     QPalette drawn = part->palette();
     for (int role = 0; role < QPalette::NColorRoles; ++role) {

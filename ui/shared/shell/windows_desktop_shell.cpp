@@ -106,7 +106,11 @@ void WindowsDesktopShell::setFields(Fields fields) {
 
 void WindowsDesktopShell::setPage(QWidget* page) {
   if (page == _page) return;
+  bool hadKeyboard = false;
   if (_page) {
+    const KeyboardMark keyboard = KeyboardMark::inWindowOf(this);
+    hadKeyboard = keyboard.control() != nullptr && _page->isAncestorOf(keyboard.control());
+    if (hadKeyboard) _keyboardLeftIn[_page->metaObject()] = keyboard;
     // Hidden at once: the deletion comes later, and the next page may be transparent.
     _page->hide();
     _page->deleteLater();
@@ -116,6 +120,20 @@ void WindowsDesktopShell::setPage(QWidget* page) {
     _page->setParent(this);
     _page->show();
     _layOut();
+    // A page switched by the rail leaves the keyboard on the rail.
+    if (hadKeyboard) _moveKeyboardInto(_page);
+  }
+}
+
+void WindowsDesktopShell::_moveKeyboardInto(QWidget* page) {
+  const auto left = _keyboardLeftIn.find(page->metaObject());
+  // The control the user left went with its page; the control of its kind at its place in the
+  // new page stands for it.
+  QWidget* to = left != _keyboardLeftIn.end() ? left->second.nearestIn(page) : nullptr;
+  if (to != nullptr) {
+    to->setFocus(Qt::OtherFocusReason);
+  } else {
+    focusFirstControl(page);
   }
 }
 

@@ -4,8 +4,10 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <map>
 
 #include "ui/core/config/connection_modes.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
 
 class QLabel;
 
@@ -60,7 +62,9 @@ class WindowsDesktopShell : public QWidget {
 
   void setFields(Fields fields);
   const Fields& fields() const { return _fields; }
-  // Shows another page; the one before is deleted.
+  // Shows another page; the one before is deleted. When the page before had the keyboard, the
+  // new one takes it where the user left a page of its kind (the row that opened the page now
+  // leaving), or else on its first control.
   void setPage(QWidget* page);
   QWidget* page() const { return _page; }
 
@@ -80,6 +84,7 @@ class WindowsDesktopShell : public QWidget {
   void _retranslate();
   void _showFields();
   void _layOut();
+  void _moveKeyboardInto(QWidget* page);
 
   AppLanguage& _language;
   Fields _fields;
@@ -93,6 +98,8 @@ class WindowsDesktopShell : public QWidget {
   RoutingModeSelector* _modes;
   CaptureModeDropDown* _captureModes;
   bool _large = false;
+  // Where the keyboard was when a page of each kind was last left with it.
+  std::map<const QMetaObject*, KeyboardMark> _keyboardLeftIn;
 };
 
 }  // namespace ferrowyn::ui

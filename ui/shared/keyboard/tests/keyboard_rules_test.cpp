@@ -149,6 +149,24 @@ TEST_F(KeyboardRulesTest, ADestroyedRowGivesItToItsNearestNeighbour) {
   EXPECT_EQ(focusName(), "row 1");
 }
 
+TEST_F(KeyboardRulesTest, AControlThatGaveItsPlaceToTheNextStateGivesItToItsNeighbour) {
+  // A reload button: hidden and disabled while it loads, enabled again but no longer shown once
+  // the list has come.
+  QList<QPushButton*> rows = buildRows(2, true);
+  auto* reload = new QPushButton(QStringLiteral("reload"), list);
+  reload->setObjectName(QStringLiteral("reload"));
+  listColumn->addWidget(reload);
+  settle();
+  reload->setFocus();
+  reload->setEnabled(false);
+  reload->hide();
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr) << focusName();
+  reload->setEnabled(true);
+  settle();
+  EXPECT_EQ(focusName(), "row 1");
+}
+
 TEST_F(KeyboardRulesTest, TheNextTextFieldKeepsTheKeyboard) {
   // Sending a code: the button is busy, the code field after it is where the user types next.
   auto* field = new QLineEdit(&window);

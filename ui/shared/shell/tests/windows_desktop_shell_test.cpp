@@ -6,10 +6,12 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <optional>
 
 #include "ui/core/localization/app_language.h"
@@ -230,6 +232,51 @@ TEST_F(WindowsDesktopShellTest, TabVisitsTheCaptureModesBeforeTheRoutingModes) {
     EXPECT_EQ(visited.indexOf(smart), capture + 1) << size.width();
     EXPECT_EQ(visited.indexOf(global), capture + 2) << size.width();
   }
+}
+
+// A page of buttons named after the page, as the account page's rows or a page's Back.
+template <typename Page>
+Page* pageOfButtons(const QString& name, int count) {
+  auto* page = new Page;
+  auto* column = new QVBoxLayout(page);
+  for (int i = 0; i < count; ++i) {
+    auto* button = new QPushButton(QStringLiteral("%1 %2").arg(name).arg(i), page);
+    button->setObjectName(button->text());
+    column->addWidget(button);
+  }
+  return page;
+}
+
+std::string focusName() {
+  QWidget* focused = QApplication::focusWidget();
+  return focused != nullptr ? focused->objectName().toStdString() : "(nowhere)";
+}
+
+TEST_F(WindowsDesktopShellTest,
+       APageLeftWithTheKeyboardHandsItToTheNextAndBackToTheRowThatOpenedIt) {
+  WindowsDesktopShell::Fields fields;
+  fields.onNavigate = [](int) {};
+  WindowsDesktopShell& frame = makeShell(fields);
+  // Pages of two kinds: a list of rows (made anew each time it is shown) and a page it opens.
+  frame.setPage(pageOfButtons<QFrame>(QStringLiteral("row"), 3));
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  frame.page()->findChild<QPushButton*>(QStringLiteral("row 1"))->setFocus(Qt::TabFocusReason);
+
+  frame.setPage(pageOfButtons<QWidget>(QStringLiteral("opened"), 2));
+  EXPECT_EQ(focusName(), "opened 0");
+  frame.setPage(pageOfButtons<QFrame>(QStringLiteral("row"), 3));
+  ASSERT_EQ(focusName(), "row 1");
+  EXPECT_TRUE(frame.page()->isAncestorOf(QApplication::focusWidget()));
+
+  // Switched from the rail, the keyboard stays on the rail.
+  QWidget* railItem = QApplication::focusWidget();
+  for (QAbstractButton* item : frame.rail()->findChildren<QAbstractButton*>()) {
+    if (item->isVisible()) railItem = item;
+  }
+  railItem->setFocus(Qt::TabFocusReason);
+  frame.setPage(pageOfButtons<QWidget>(QStringLiteral("opened"), 2));
+  EXPECT_EQ(QApplication::focusWidget(), railItem) << focusName();
 }
 
 }  // namespace
