@@ -221,9 +221,10 @@ class SpokenWatch:
             pass
 
     def alerts(self):
-        """What was heard as an alert, a notification or an announcement."""
+        """What was heard as an alert or a notification coming to show, or as an announcement."""
         return [text for kind, role, text in self.heard
-                if role in ("alert", "notification") or kind.startswith("object:announcement")]
+                if (role in ("alert", "notification") and kind.endswith(":showing")) or
+                kind.startswith("object:announcement")]
 
     def close(self):
         for kind in self.EVENTS:

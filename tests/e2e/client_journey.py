@@ -478,6 +478,8 @@ class Journey:
         """Gives the control the keyboard and waits until assistive technology hears it has it."""
         role, name = self.a11y.role_of(control), control.name
         self.focus.focused.clear()
+        if self.a11y.focused(control):
+            return
         self.a11y.focus(control)
 
         def has_it():
@@ -646,8 +648,15 @@ class Journey:
             self.tab_to("push button", "立即兑换", "立即兑换")
             spoken.heard.clear()
             desktop.key("Return")
-            wait_until(lambda: any("兑换码不可用" in text for text in spoken.alerts()),
-                       "a screen reader to hear 兑换码不可用", timeout=30)
+            try:
+                def heard():
+                    self.focus.pump(0.1)  # delivers the events to every watch
+                    return any("兑换码不可用" in text for text in spoken.alerts())
+                wait_until(heard, "a screen reader to hear 兑换码不可用", timeout=30)
+            except StepFailed:
+                raise StepFailed(f"a screen reader never heard 兑换码不可用; it heard "
+                                 f"{spoken.heard}; the keyboard went to "
+                                 f"{self.focused_since()}") from None
             print(f"  heard as an alert: {spoken.alerts()}", flush=True)
             desktop.screenshot("keyboard-voucher-refused")
             back = self.wait_for("the voucher page's 返回", role="push button", name="返回")
