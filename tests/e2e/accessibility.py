@@ -54,6 +54,10 @@ def enabled(accessible):
     return accessible.getState().contains(pyatspi.STATE_SENSITIVE)
 
 
+def focused(accessible):
+    return _fresh(accessible).getState().contains(pyatspi.STATE_FOCUSED)
+
+
 def checked(accessible):
     return _fresh(accessible).getState().contains(pyatspi.STATE_CHECKED)
 
@@ -192,6 +196,41 @@ class FocusWatch:
         return None
 
 
+class SpokenWatch:
+    """Remembers what a screen reader is told without being asked: an alert or notification that
+    comes to show, a window that opens, an announcement. Each as (kind, role, text)."""
+
+    EVENTS = ("object:state-changed:showing", "window:create", "object:announcement")
+
+    def __init__(self):
+        self.heard = []
+        self._listener = self._on_event
+        for kind in self.EVENTS:
+            pyatspi.Registry.registerEventListener(self._listener, kind)
+
+    def _on_event(self, event):
+        try:
+            if event.type.startswith("object:state-changed") and event.detail1 != 1:
+                return
+            role = role_of(event.source)
+            texts = [name_of(event.source), event.source.description or ""]
+            if isinstance(event.any_data, str):
+                texts.append(event.any_data)
+            self.heard.append((str(event.type), role, " ".join(t for t in texts if t)))
+        except GLib.Error:
+            pass
+
+    def alerts(self):
+        """What was heard as an alert or a notification coming to show, or as an announcement."""
+        return [text for kind, role, text in self.heard
+                if (role in ("alert", "notification") and kind.endswith(":showing")) or
+                kind.startswith("object:announcement")]
+
+    def close(self):
+        for kind in self.EVENTS:
+            pyatspi.Registry.deregisterEventListener(self._listener, kind)
+
+
 __all__ = ["Atspi", "application", "role_of", "find", "find_all", "wait_for", "press", "focus",
            "type_into", "text_of", "description_of", "texts", "enabled", "showing", "checked",
-           "FocusWatch"]
+           "focused", "FocusWatch", "SpokenWatch"]

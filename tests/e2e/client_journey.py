@@ -42,6 +42,8 @@ KEYBOARD_TEXTS = {
            "confirm_title": "Sign out of this account?", "cancel": "Cancel",
            "confirm": "Sign out"},
 }
+# The sign-in page's stops in the order Tab reaches them from the e-mail field.
+SIGN_IN_TAB_ORDER = ["密码", "登录", "忘记密码", "注册账号", "跟随系统"]
 
 
 class Journey:
@@ -448,6 +450,7 @@ class Journey:
             wait_until(lambda: self.desktop.managed(self.main_window_id()),
                        "the window manager to frame the window")
             self.keyboard_across_activation(KEYBOARD_TEXTS["zh"])
+            self.keyboard_walk()
         finally:
             self.desktop.end_window_manager()
 
@@ -475,6 +478,8 @@ class Journey:
         """Gives the control the keyboard and waits until assistive technology hears it has it."""
         role, name = self.a11y.role_of(control), control.name
         self.focus.focused.clear()
+        if self.a11y.focused(control):
+            return
         self.a11y.focus(control)
 
         def has_it():
@@ -529,6 +534,166 @@ class Journey:
         a11y.press(self.wait_for("the account page's Back button", role="push button",
                                  name=texts["back"]))
         wait_until(self.orb, "the home page")
+
+    def focused_since(self):
+        """The controls that took the keyboard since the watch was last cleared, by role and name."""
+        self.focus.pump(0.2)
+        seen = []
+        for accessible in self.focus.focused:
+            with contextlib.suppress(Exception):
+                seen.append((self.a11y.role_of(accessible), accessible.name or ""))
+        return seen
+
+    def keyboard_is_on(self, role, name, what, timeout=20):
+        """Waits until the control is the last to take the keyboard; names where it went."""
+        def there():
+            latest = self.focus.latest()
+            return latest is not None and self.a11y.role_of(latest) == role and \
+                latest.name == name
+        try:
+            wait_until(there, what, timeout=timeout)
+        except StepFailed:
+            raise StepFailed(f"{what}: the keyboard went to {self.focused_since()}") from None
+
+    def press_key_on(self, control, key, what):
+        self.focus_on(control, what)
+        self.focus.focused.clear()
+        self.desktop.key(key)
+
+    def keyboard_on_the_pushed_page(self, page):
+        """A pushed page puts the keyboard on one of its controls that a reader can name."""
+        def named():
+            latest = self.focus.latest()
+            return latest is not None and bool(latest.name) and \
+                latest.name not in ("设备管理", "兑换券")
+        try:
+            wait_until(named, f"the keyboard on a named control of {page}", timeout=20)
+        except StepFailed:
+            raise StepFailed(f"{page} left the keyboard on {self.focused_since()}") from None
+
+    def tab_to(self, role, name, what, limit=40):
+        """Tabs until the control has the keyboard, as a user without a mouse reaches it."""
+        for _ in range(limit):
+            latest = self.focus.latest()
+            if latest is not None and self.a11y.role_of(latest) == role and latest.name == name:
+                return latest
+            self.desktop.key("Tab")
+            self.focus.pump(0.15)
+        raise StepFailed(f"Tab never reached {what}; it went to {self.focused_since()}")
+
+    def keyboard_walk(self):
+        """One walk with the keyboard alone while a second accessibility client reads the window:
+        the orb connects and disconnects with Space and keeps the keyboard; a busy refresh button
+        keeps it; a popped page gives it back to the row that pushed it; a refused voucher is
+        heard; a dialog is answered with Enter; the sign-in page is Tabbed from top to bottom and
+        signed in from the keyboard."""
+        a11y, desktop = self.a11y, self.desktop
+        window = self.main_window_id()
+        walks = desktop.out_dir / "keyboard-walker.count"
+        walker = desktop.processes.start("tree-walker", [
+            sys.executable, str(pathlib.Path(__file__).resolve().parent / "tree_walker.py"),
+            str(self.client.pid), str(walks), "0.2"], env=desktop.env)
+        spoken = a11y.SpokenWatch()
+        try:
+            self.activate(window)
+            self.focus.focused.clear()
+            orb = self.tab_to("push button", self.orb_name, "the orb")
+            for wanted in (self.connected_value, self.idle_value):
+                self.focus.focused.clear()
+                desktop.key("space")
+                wait_until(lambda: self.orb_value() == wanted, f"the orb to read {wanted}",
+                           timeout=120)
+                time.sleep(0.5)
+                elsewhere = [f for f in self.focused_since() if f[1] != self.orb_name]
+                if elsewhere or not a11y.focused(orb):
+                    raise StepFailed(f"Space on the orb reached {wanted!r}, but the keyboard "
+                                     f"went to {elsewhere or 'nowhere'}")
+                if wanted == self.connected_value:
+                    desktop.screenshot("keyboard-orb-connected")
+            print(f"  the orb kept the keyboard through {self.connected_value} and "
+                  f"{self.idle_value}", flush=True)
+
+            self.open_account_page("账号", "个人中心")
+            devices_row = self.wait_for("the account page's 设备管理", role="push button",
+                                        name="设备管理")
+            self.press_key_on(devices_row, "Return", "the account page's 设备管理")
+            self.keyboard_on_the_pushed_page("the devices page")
+            refresh = self.wait_for("the devices page's 刷新设备", role="push button",
+                                    name="刷新设备")
+            wait_until(lambda: a11y.enabled(refresh), "the device list's first load")
+            listed = desktop.get_json("/api/v1/devices", self.client_token())
+            desktop.control("POST", "/__control/script", {
+                "method": "GET", "path": "/api/v1/devices", "status": 200,
+                "body": json.dumps(listed), "delay_ms": 1500, "times": 1})
+            self.press_key_on(refresh, "Return", "the devices page's 刷新设备")
+            wait_until(lambda: not a11y.enabled(refresh), "刷新设备 to be busy", timeout=10,
+                       interval=0.05)
+            wait_until(lambda: a11y.enabled(refresh), "刷新设备 to be done", timeout=30)
+            self.keyboard_is_on("push button", "刷新设备", "the keyboard back on 刷新设备")
+            back = self.wait_for("the devices page's 返回", role="push button", name="返回")
+            self.press_key_on(back, "Return", "the devices page's 返回")
+            self.keyboard_is_on("push button", "设备管理",
+                                "the keyboard back on the row that opened the devices page")
+
+            vouchers_row = self.wait_for("the account page's 兑换券", role="push button",
+                                         name="兑换券")
+            self.press_key_on(vouchers_row, "Return", "the account page's 兑换券")
+            self.keyboard_on_the_pushed_page("the voucher page")
+            field = self.wait_for("the voucher code field", role="text", name="输入兑换券码")
+            self.focus_on(field, "the voucher code field")
+            desktop.xdotool("type", "--delay", "40", "NO-SUCH-CODE")
+            wait_until(lambda: a11y.text_of(field) == "NO-SUCH-CODE", "the code in its field",
+                       timeout=20)
+            self.focus.focused.clear()
+            self.tab_to("push button", "立即兑换", "立即兑换")
+            spoken.heard.clear()
+            desktop.key("Return")
+            try:
+                def heard():
+                    self.focus.pump(0.1)  # delivers the events to every watch
+                    return any("兑换码不可用" in text for text in spoken.alerts())
+                wait_until(heard, "a screen reader to hear 兑换码不可用", timeout=30)
+            except StepFailed:
+                raise StepFailed(f"a screen reader never heard 兑换码不可用; it heard "
+                                 f"{spoken.heard}; the keyboard went to "
+                                 f"{self.focused_since()}") from None
+            print(f"  heard as an alert: {spoken.alerts()}", flush=True)
+            desktop.screenshot("keyboard-voucher-refused")
+            back = self.wait_for("the voucher page's 返回", role="push button", name="返回")
+            self.press_key_on(back, "Return", "the voucher page's 返回")
+            self.keyboard_is_on("push button", "兑换券",
+                                "the keyboard back on the row that opened the voucher page")
+
+            sign_out = self.wait_for("the account page's 退出登录", role="push button",
+                                     name="退出登录")
+            self.press_key_on(sign_out, "Return", "the account page's 退出登录")
+            self.wait_for("the sign-out confirmation", role="label", name="确认退出当前账号？")
+            self.tab_to("push button", "确认退出", "the confirmation's 确认退出")
+            desktop.key("Return")
+            email = self.wait_for("the sign-in page after Enter on 确认退出", role="text",
+                                  name="邮箱", timeout=60)
+            self.focus_on(email, "the e-mail field")
+            self.focus.focused.clear()
+            for _ in SIGN_IN_TAB_ORDER:
+                desktop.key("Tab")
+                self.focus.pump(0.2)
+            order = [name for _, name in self.focused_since()]
+            if order != SIGN_IN_TAB_ORDER:
+                raise StepFailed(f"Tab on the sign-in page went {order}, expected "
+                                 f"{SIGN_IN_TAB_ORDER}")
+            self.focus_on(email, "the e-mail field")
+            desktop.xdotool("type", "--delay", "30", DEMO_EMAIL)
+            desktop.key("Tab")
+            desktop.xdotool("type", "--delay", "30", DEMO_PASSWORD)
+            desktop.key("Return")
+            wait_until(self.orb, "the home page after signing in from the keyboard", timeout=90)
+            if walker.poll() is not None:
+                raise StepFailed(f"the tree walker ended with {walker.returncode}")
+        finally:
+            spoken.close()
+            desktop.processes.end(walker)
+            with contextlib.suppress(Exception):
+                desktop.control("DELETE", "/__control/script")
 
     def sign_out(self):
         a11y, app = self.a11y, self.app
