@@ -10,9 +10,12 @@
 #include <functional>
 
 #include "ui/shared/keyboard/keyboard_rules.h"
+#include "ui/shared/testing/keyboard_probe.h"
 
 namespace ferrowyn::ui {
 namespace {
+
+using testing::focusName;
 
 // A button drawn by the program itself, as the rail's items and the account rows are.
 class PaintedButton final : public QAbstractButton {
@@ -62,17 +65,7 @@ class KeyboardRulesTest : public ::testing::Test {
     return rows;
   }
 
-  static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
-
-  static std::string focusName() {
-    QWidget* focused = QApplication::focusWidget();
-    return focused != nullptr ? focused->objectName().toStdString() : "(nowhere)";
-  }
+  static void settle() { testing::settleEvents(); }
 
   QWidget window;
   QVBoxLayout* column = nullptr;

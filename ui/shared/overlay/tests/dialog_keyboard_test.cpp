@@ -15,9 +15,12 @@
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
 #include "ui/shared/theme/app_theme.h"
+#include "ui/shared/testing/keyboard_probe.h"
 
 namespace ferrowyn::ui {
 namespace {
+
+using testing::focusName;
 
 using testing::runTask;
 
@@ -70,17 +73,7 @@ class DialogKeyboardTest : public ::testing::Test {
     return rows;
   }
 
-  static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
-
-  static std::string focusName() {
-    QWidget* focused = QApplication::focusWidget();
-    return focused != nullptr ? focused->objectName().toStdString() : "(nowhere)";
-  }
+  static void settle() { testing::settleEvents(); }
 
   QCoro::Task<std::optional<bool>> confirm(QPushButton** yes = nullptr) {
     auto* dialog = new AlertDialog(QStringLiteral("移除设备"), QStringLiteral("正文"));

@@ -20,11 +20,13 @@
 #include "ui/shared/shell/capture_mode_drop_down.h"
 #include "ui/shared/shell/navigation_rail.h"
 #include "ui/shared/shell/routing_mode_selector.h"
+#include "ui/shared/testing/keyboard_probe.h"
 
 namespace ferrowyn::ui {
 namespace {
 
 using testing::FakeSecureStore;
+using testing::focusName;
 using testing::runTask;
 
 class WindowsDesktopShellTest : public ::testing::Test {
@@ -245,11 +247,6 @@ Page* pageOfButtons(const QString& name, int count) {
     column->addWidget(button);
   }
   return page;
-}
-
-std::string focusName() {
-  QWidget* focused = QApplication::focusWidget();
-  return focused != nullptr ? focused->objectName().toStdString() : "(nowhere)";
 }
 
 TEST_F(WindowsDesktopShellTest,
