@@ -109,6 +109,13 @@ void KeyboardMark::restore() const {
   }
 }
 
+bool letGoOfKeyboard(QWidget* scope) {
+  QWidget* focused = scope != nullptr ? scope->window()->focusWidget() : nullptr;
+  if (focused == nullptr || !scope->isAncestorOf(focused)) return false;
+  focused->clearFocus();
+  return true;
+}
+
 void focusFirstControl(QWidget* page) {
   if (page == nullptr) return;
   // The focus chain runs through the whole window; the page's controls are those under it.

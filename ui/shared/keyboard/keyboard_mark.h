@@ -51,4 +51,9 @@ bool canTakeKeyboard(const QWidget* widget);
 // none).
 void focusFirstControl(QWidget* page);
 
+// A widget about to be hidden lets go of the keyboard itself when a control inside it has it:
+// hidden with it, Qt would hand the keyboard to the next control in the window, and a screen
+// reader would hear that. True when it had the keyboard.
+bool letGoOfKeyboard(QWidget* scope);
+
 }  // namespace ferrowyn::ui

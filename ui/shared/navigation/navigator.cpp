@@ -82,11 +82,7 @@ Navigator::Entry Navigator::_take(std::size_t index) {
   _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(index));
   disconnect(entry.onDestroyed);
   if (entry.page) {
-    // The page lets go of the keyboard itself: hidden with it, Qt would hand it to the next
-    // control in the window.
-    QWidget* focused = window()->focusWidget();
-    entry.hadKeyboard = focused != nullptr && entry.page->isAncestorOf(focused);
-    if (entry.hadKeyboard) focused->clearFocus();
+    entry.hadKeyboard = letGoOfKeyboard(entry.page);
     _layout->removeWidget(entry.page);
     entry.page->hide();
   }

@@ -142,11 +142,7 @@ void OverlayLayer::_close(OverlayDialog* dialog, std::any answer, bool cancelled
   disconnect(entry.contextGone);
   dialog->_finished = true;
   dialog->_onFinish = nullptr;
-  // The dialog lets go of the keyboard itself: hidden with it, Qt would hand it to the next
-  // control in the window.
-  if (QWidget* focused = window()->focusWidget(); focused != nullptr && dialog->isAncestorOf(focused)) {
-    focused->clearFocus();
-  }
+  letGoOfKeyboard(dialog);
   if (entry.barrier) {
     entry.barrier->hide();
     entry.barrier->deleteLater();

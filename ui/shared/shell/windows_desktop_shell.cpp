@@ -110,7 +110,10 @@ void WindowsDesktopShell::setPage(QWidget* page) {
   if (_page) {
     const KeyboardMark keyboard = KeyboardMark::inWindowOf(this);
     hadKeyboard = keyboard.control() != nullptr && _page->isAncestorOf(keyboard.control());
-    if (hadKeyboard) _keyboardLeftIn[_page->metaObject()] = keyboard;
+    if (hadKeyboard) {
+      _keyboardLeftIn[_page->metaObject()] = keyboard;
+      letGoOfKeyboard(_page);
+    }
     // Hidden at once: the deletion comes later, and the next page may be transparent.
     _page->hide();
     _page->deleteLater();
