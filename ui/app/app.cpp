@@ -8,13 +8,13 @@
 
 #include "ui/app/router/app_router.h"
 #include "ui/core/config/build_settings.h"
-#include "ui/core/network/http_client.h"
 #include "ui/core/localization/translate.h"
+#include "ui/core/network/http_client.h"
 #include "ui/features/updates/presentation/update_gate.h"
 #include "ui/shared/accessibility/kit_accessibility.h"
 #include "ui/shared/background/landscape_backdrop.h"
 #include "ui/shared/background/shanshui_background.h"
-#include "ui/shared/keyboard/keyboard_rules.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/navigation/navigator.h"
 #include "ui/shared/theme/app_theme.h"
 #include "ui/shared/widgets/scroll_area_accessible.h"
@@ -38,7 +38,7 @@ App::App(std::unique_ptr<AppComposition> composition, AppSettings settings, QWid
       _background(addLandscapeBackdrop(*this, _composition->ticker())) {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) applyAppTheme(*app);
   installScrollAreaAccessibility();
-  installKeyboardRules();
+  installKeyboardOwner();
   installKitAccessibility();
   connect(&_composition->language(), &AppLanguage::changed, this, &App::_applyLanguage);
   _applyLanguage();

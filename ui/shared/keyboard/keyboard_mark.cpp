@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScrollArea>
+#include <QTimer>
 #include <limits>
-
-#include "ui/shared/keyboard/keyboard_rules.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -13,12 +13,22 @@ QPoint centreInWindow(const QWidget* widget) {
   return widget->mapTo(widget->window(), widget->rect().center());
 }
 
-// Not hidden on purpose: shown, or about to be shown with its parent.
-bool mayShow(const QWidget* widget, const QWidget* scope) {
-  for (const QWidget* w = widget; w != nullptr && w != scope; w = w->parentWidget()) {
-    if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+// Every scroll area around the control shows it.
+void scrollIntoView(QWidget* control) {
+  for (QWidget* w = control->parentWidget(); w != nullptr && !w->isWindow();
+       w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(w);
+        area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(control)) {
+      area->ensureWidgetVisible(control);
+    }
   }
-  return true;
+}
+
+QWidget* focusedInWindow(const QWidget* widget) {
+  QWidget* window = widget->window();
+  QWidget* focused = QApplication::focusWidget();
+  if (focused == nullptr || focused->window() != window) focused = window->focusWidget();
+  return focused;
 }
 
 }  // namespace
@@ -44,49 +54,32 @@ KeyboardMark KeyboardMark::of(QWidget* control) {
 
 KeyboardMark KeyboardMark::inWindowOf(const QWidget* widget) {
   if (widget == nullptr) return {};
-  QWidget* window = widget->window();
-  if (const KeyboardMark* held = heldKeyboardMark(window)) return *held;
-  // Before the window is first active the keyboard is nowhere: the window's own focus widget is
-  // where it will be.
-  QWidget* focused = QApplication::focusWidget();
-  if (focused == nullptr || focused->window() != window) focused = window->focusWidget();
-  return of(focused);
+  return of(focusedInWindow(widget));
 }
 
-QWidget* KeyboardMark::target(bool* waiting) const {
-  if (waiting != nullptr) *waiting = false;
+QWidget* KeyboardMark::target() const {
   if (isEmpty()) return nullptr;
-  if (_control) {
-    if (canTakeKeyboard(_control)) return _control;
-    if (waiting != nullptr) *waiting = true;
-    return nullptr;
-  }
-  return nearestNeighbour(waiting);
+  if (canTakeKeyboard(_control)) return _control;
+  return nearestNeighbour();
 }
 
-QWidget* KeyboardMark::nearestNeighbour(bool* waiting) const {
-  if (waiting != nullptr) *waiting = false;
-  // Its neighbours are the controls of its kind under its nearest surviving ancestor.
+QWidget* KeyboardMark::nearestNeighbour() const {
+  // Its neighbours are the controls of its kind in its list, else in the page around it.
   for (const QPointer<QWidget>& ancestor : _ancestors) {
-    if (ancestor) return nearestIn(ancestor, waiting);
+    if (!ancestor || !ancestor->isVisible()) continue;
+    if (QWidget* nearest = nearestIn(ancestor)) return nearest;
   }
   return nullptr;
 }
 
-QWidget* KeyboardMark::nearestIn(QWidget* scope, bool* waiting) const {
-  if (waiting != nullptr) *waiting = false;
+QWidget* KeyboardMark::nearestIn(QWidget* scope) const {
   if (isEmpty() || scope == nullptr) return nullptr;
   // A rebuilt list may not be laid out yet; its places decide which neighbour is nearest.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QWidget* nearest = nullptr;
   qint64 nearestDistance = std::numeric_limits<qint64>::max();
-  bool pending = false;
   for (QWidget* candidate : scope->findChildren<QWidget*>()) {
-    if (candidate->metaObject() != _kind || (candidate->focusPolicy() & Qt::TabFocus) == 0) {
-      continue;
-    }
-    if (!canTakeKeyboard(candidate)) {
-      pending = pending || mayShow(candidate, scope);
+    if (candidate == _control || candidate->metaObject() != _kind || !canTakeKeyboard(candidate)) {
       continue;
     }
     const QPoint d = centreInWindow(candidate) - _centre;
@@ -96,39 +89,63 @@ QWidget* KeyboardMark::nearestIn(QWidget* scope, bool* waiting) const {
       nearestDistance = distance;
     }
   }
-  if (nearest == nullptr && waiting != nullptr) *waiting = pending;
   return nearest;
 }
 
-void KeyboardMark::restore() const {
-  bool waiting = false;
-  if (QWidget* to = target(&waiting)) {
+void KeyboardMark::restore(QWidget* fallback) const {
+  if (QWidget* to = target()) {
     to->setFocus(Qt::OtherFocusReason);
-  } else if (waiting) {
-    holdKeyboardFor(*this);
+    scrollIntoView(to);
+  } else if (fallback != nullptr) {
+    focusFirstControl(fallback);
   }
+}
+
+KeyboardKeptThrough::KeyboardKeptThrough(QWidget* scope) : _scope(scope) {
+  if (!hasKeyboardInside(scope)) return;
+  _mark = KeyboardMark::inWindowOf(scope);
+  letGoOfKeyboard(scope);
+}
+
+KeyboardKeptThrough::~KeyboardKeptThrough() {
+  if (_mark.isEmpty() || !_scope) return;
+  // Controls added to a shown list show on the next turn of the event loop.
+  QTimer::singleShot(0, _scope, [mark = _mark, scope = _scope] {
+    // Unless the user or the page placed the keyboard meanwhile.
+    if (scope && scope->window()->focusWidget() == nullptr) mark.restore(scope);
+  });
+}
+
+bool hasKeyboardInside(const QWidget* scope) {
+  if (scope == nullptr) return false;
+  QWidget* focused = focusedInWindow(scope);
+  return focused != nullptr && (focused == scope || scope->isAncestorOf(focused));
 }
 
 bool letGoOfKeyboard(QWidget* scope) {
-  QWidget* focused = scope != nullptr ? scope->window()->focusWidget() : nullptr;
-  if (focused == nullptr || !scope->isAncestorOf(focused)) return false;
-  focused->clearFocus();
+  if (!hasKeyboardInside(scope)) return false;
+  focusedInWindow(scope)->clearFocus();
   return true;
 }
 
-void focusFirstControl(QWidget* page) {
-  if (page == nullptr) return;
-  // The focus chain runs through the whole window; the page's controls are those under it.
-  QWidget* w = page;
-  for (;;) {
-    w = w->nextInFocusChain();
-    if (w == nullptr || w == page) break;
-    if (page->isAncestorOf(w) && canTakeKeyboard(w)) {
-      w->setFocus(Qt::OtherFocusReason);
-      return;
-    }
+QWidget* firstControlIn(const QWidget* scope, bool last) {
+  if (scope == nullptr) return nullptr;
+  // The focus chain runs through the whole window; the scope's controls are those under it.
+  auto* w = const_cast<QWidget*>(scope);
+  for (int guard = 0; guard < 100000; ++guard) {
+    w = last ? w->previousInFocusChain() : w->nextInFocusChain();
+    if (w == nullptr || w == scope) break;
+    if (scope->isAncestorOf(w) && canTakeKeyboard(w)) return w;
   }
-  page->setFocus(Qt::OtherFocusReason);
+  return nullptr;
+}
+
+bool focusFirstControl(QWidget* scope, bool last, Qt::FocusReason reason) {
+  QWidget* to = firstControlIn(scope, last);
+  if (to == nullptr) return false;
+  to->setFocus(reason);
+  scrollIntoView(to);
+  return true;
 }
 
 }  // namespace ferrowyn::ui

@@ -14,8 +14,8 @@ class KeyboardMark {
  public:
   KeyboardMark() = default;
   static KeyboardMark of(QWidget* control);
-  // The control the keyboard belongs to in the widget's window: the one that has it or, while
-  // the keyboard waits for a control that is busy for a moment, that control.
+  // The control that has the keyboard in the widget's window; before the window is first active,
+  // the window's own focus widget, which is where it will be.
   static KeyboardMark inWindowOf(const QWidget* widget);
 
   bool isEmpty() const { return _kind == nullptr; }
@@ -23,18 +23,17 @@ class KeyboardMark {
   QWidget* window() const { return _window; }
   const QMetaObject* kind() const { return _kind; }
 
-  // What can take the keyboard now: the control, or when it is gone its nearest neighbour of
-  // the same kind. Null when nothing can yet; `waiting` then tells whether something may later
-  // (the control is busy, or its rebuilt neighbours are not enabled yet).
-  QWidget* target(bool* waiting = nullptr) const;
-  // The control of its kind nearest its place, other than itself; `waiting` as for target().
-  QWidget* nearestNeighbour(bool* waiting = nullptr) const;
+  // What can take the keyboard now: the control, or when it cannot (it is gone, or hidden with a
+  // page that is not back) its nearest neighbour of the same kind. Null when neither can.
+  QWidget* target() const;
+  // The control of its kind nearest its place, other than itself: under its nearest ancestor that
+  // still shows and holds one.
+  QWidget* nearestNeighbour() const;
   // The control of its kind under scope nearest its place (a page made anew in its stead).
-  QWidget* nearestIn(QWidget* scope, bool* waiting = nullptr) const;
+  QWidget* nearestIn(QWidget* scope) const;
 
-  // Gives the keyboard to target(); when that must wait, the keyboard is held for it (see
-  // installKeyboardRules) and nothing else in the window has it meanwhile.
-  void restore() const;
+  // Gives the keyboard to target(), or when there is none to the first control of fallback.
+  void restore(QWidget* fallback = nullptr) const;
 
  private:
   QPointer<QWidget> _control;
@@ -44,16 +43,39 @@ class KeyboardMark {
   QPoint _centre;  // in the window's coordinates
 };
 
+// Keeps the keyboard through a rebuild of the controls under scope. Made before the old controls
+// go, it takes the keyboard off them when one of them has it; after its end, once the new controls
+// show, it gives it to the new control of the same kind nearest the old one's place. Hide the old
+// controls as they go.
+class KeyboardKeptThrough {
+ public:
+  explicit KeyboardKeptThrough(QWidget* scope);
+  ~KeyboardKeptThrough();
+  KeyboardKeptThrough(const KeyboardKeptThrough&) = delete;
+  KeyboardKeptThrough& operator=(const KeyboardKeptThrough&) = delete;
+
+ private:
+  KeyboardMark _mark;
+  QPointer<QWidget> _scope;
+};
+
 // Whether the widget can take the keyboard by Tab now: shown, enabled and a Tab stop.
 bool canTakeKeyboard(const QWidget* widget);
 
-// Puts the keyboard on the page's first control in its Tab order (the page itself when it has
-// none).
-void focusFirstControl(QWidget* page);
+// The first (or last) control under scope in the window's Tab order; null when it has none.
+QWidget* firstControlIn(const QWidget* scope, bool last = false);
 
-// A widget about to be hidden lets go of the keyboard itself when a control inside it has it:
-// hidden with it, Qt would hand the keyboard to the next control in the window, and a screen
-// reader would hear that. True when it had the keyboard.
+// Puts the keyboard on the first (or last) control under scope in its Tab order, scrolled into
+// view. False, and the keyboard left where it is, when scope has none.
+bool focusFirstControl(QWidget* scope, bool last = false,
+                       Qt::FocusReason reason = Qt::OtherFocusReason);
+
+// A widget about to be hidden or rebuilt lets go of the keyboard itself when a control inside it
+// has it: hidden with it, Qt would hand the keyboard to the next control in the window, and a
+// screen reader would hear that. True when it had the keyboard.
 bool letGoOfKeyboard(QWidget* scope);
+
+// Whether a control under scope has the keyboard in its window.
+bool hasKeyboardInside(const QWidget* scope);
 
 }  // namespace ferrowyn::ui

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/core/async/operation_cancelled.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 
 namespace ferrowyn::ui {
 
@@ -27,7 +28,12 @@ Completer<std::any> Navigator::_push(QWidget* page, QString key, bool asRoot) {
   entry.page = page;
   entry.identity = page;
   entry.key = std::move(key);
-  if (!asRoot) entry.opener = KeyboardMark::inWindowOf(this);
+  markKeyboardScope(page, KeyboardScope::page);
+  if (!asRoot) {
+    entry.opener = KeyboardMark::inWindowOf(this);
+    // Covered, the page below would have Qt hand the keyboard through its neighbours.
+    if (QWidget* below = topPage()) letGoOfKeyboard(below);
+  }
   // A page deleted by someone else leaves the stack like a removed one.
   entry.onDestroyed = connect(page, &QObject::destroyed, this, [this](QObject* gone) {
     const auto it = std::find_if(_entries.begin(), _entries.end(),
@@ -42,13 +48,7 @@ Completer<std::any> Navigator::_push(QWidget* page, QString key, bool asRoot) {
   _layout->addWidget(page);
   Completer<std::any> left = entry.left;
   _entries.push_back(std::move(entry));
-  if (_showTop() && isVisible()) {
-    if (asRoot) {
-      page->setFocus(Qt::OtherFocusReason);
-    } else {
-      focusFirstControl(page);
-    }
-  }
+  if (_showTop() && isVisible() && !asRoot) focusFirstControl(page);
   return left;
 }
 
@@ -70,11 +70,18 @@ bool Navigator::removePage(QWidget* page) {
 
 void Navigator::setRootPage(const QString& key, const std::function<QWidget*()>& makePage) {
   if (!_entries.empty() && _entries.front().key == key) return;
-  while (!_entries.empty()) _finish(_take(_entries.size() - 1), std::any(), false);
+  bool hadKeyboard = false;
+  while (!_entries.empty()) {
+    Entry taken = _take(_entries.size() - 1);
+    hadKeyboard = hadKeyboard || taken.hadKeyboard;
+    _finish(std::move(taken), std::any(), false);
+  }
   QWidget* page = makePage ? makePage() : nullptr;
   if (page == nullptr) return;
   // Nobody awaits a root page's answer.
   _push(page, key, true);
+  // A page replaced while it had the keyboard hands it to the new page's first control.
+  if (hadKeyboard && isVisible()) focusFirstControl(page);
 }
 
 Navigator::Entry Navigator::_take(std::size_t index) {
@@ -82,6 +89,7 @@ Navigator::Entry Navigator::_take(std::size_t index) {
   _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(index));
   disconnect(entry.onDestroyed);
   if (entry.page) {
+    entry.keyboardNowhere = window()->focusWidget() == nullptr;
     entry.hadKeyboard = letGoOfKeyboard(entry.page);
     _layout->removeWidget(entry.page);
     entry.page->hide();
@@ -93,12 +101,10 @@ void Navigator::_finish(Entry entry, std::any answer, bool notify) {
   entry.left.complete(std::move(answer));
   if (notify) emit pageRemoved(entry.page, entry.key);
   if (entry.page) entry.page->deleteLater();
-  if (!_showTop() || !isVisible() || !entry.hadKeyboard) return;
-  if (notify && !entry.opener.isEmpty()) {
-    entry.opener.restore();
-  } else {
-    topPage()->setFocus(Qt::OtherFocusReason);
-  }
+  if (!_showTop() || !isVisible() || !notify) return;
+  // A page that had the keyboard, or that let go of it itself (a submitted form), gives it back
+  // to the control that pushed it.
+  if (entry.hadKeyboard || entry.keyboardNowhere) entry.opener.restore(topPage());
 }
 
 bool Navigator::_showTop() {

@@ -88,6 +88,7 @@ class Navigator : public QWidget {
     QMetaObject::Connection onDestroyed;
     KeyboardMark opener;  // the control that had the keyboard when the page was pushed
     bool hadKeyboard = false;
+    bool keyboardNowhere = false;  // nothing in the window had it when the page left
   };
 
   Completer<std::any> _push(QWidget* page, QString key, bool asRoot = false);

@@ -8,8 +8,10 @@
 #include <algorithm>
 
 #include "ui/core/async/operation_cancelled.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/localization/toolkit_texts.h"
 #include "ui/shared/overlay/overlay_dialog.h"
+#include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
 
 namespace ferrowyn::ui {
@@ -22,18 +24,6 @@ constexpr int kWindowMargin = 24;
 constexpr char kBlockedPart[] = "ferrowynBlockedByDialog";
 // Set on a styled button inside it; its style sheet keeps the enabled look for it.
 constexpr char kBlockedButton[] = "blockedByDialog";
-
-// Has the style sheet read again. Polishing applies the sheet's sizes anew; the sizes the page
-// set after styling the button stay.
-void restyle(QWidget* widget) {
-  const QSize minimum = widget->minimumSize();
-  const QSize maximum = widget->maximumSize();
-  widget->style()->unpolish(widget);
-  widget->style()->polish(widget);
-  widget->setMinimumSize(minimum);
-  widget->setMaximumSize(maximum);
-  widget->update();
-}
 
 // The scrim under one dialog; a click on it closes the dialog when it allows that.
 class Barrier final : public QWidget {
@@ -108,6 +98,7 @@ Completer<std::any> OverlayLayer::open(OverlayDialog* dialog, QWidget* context) 
   }
   auto* barrier = new Barrier(this, dialog);
   dialog->setParent(this);
+  markKeyboardScope(dialog, KeyboardScope::dialog);
   entry.dialog = dialog;
   entry.barrier = barrier;
   // Only the first dialog's opener is behind the layer; a dialog opened from a dialog gives the
@@ -127,8 +118,8 @@ Completer<std::any> OverlayLayer::open(OverlayDialog* dialog, QWidget* context) 
   barrier->raise();
   dialog->raise();
   _place(dialog);
-  // The dialog takes the focus from the page behind; Tab then reaches its controls.
-  dialog->setFocus(Qt::OtherFocusReason);
+  // The dialog takes the keyboard from the page behind, on its first control.
+  if (!focusFirstControl(dialog)) dialog->setFocus(Qt::OtherFocusReason);
   if (_blocked.empty()) _block();
   return answer;
 }
@@ -156,10 +147,17 @@ void OverlayLayer::_close(OverlayDialog* dialog, std::any answer, bool cancelled
   }
   _sync();
   if (OverlayDialog* below = topDialog()) {
-    below->setFocus(Qt::OtherFocusReason);
+    // Back on the control of the dialog below that opened this one.
+    if (QWidget* had = below->focusWidget();
+        had != nullptr && below->isAncestorOf(had) && canTakeKeyboard(had)) {
+      had->setFocus(Qt::OtherFocusReason);
+    } else if (!focusFirstControl(below)) {
+      below->setFocus(Qt::OtherFocusReason);
+    }
   } else {
     _unblock();
-    entry.opener.restore();
+    // A window going away (its children are being deleted) has no keyboard to give back.
+    if (window()->isVisible()) entry.opener.restore(keyboardScopeOnTop(this));
   }
 }
 
@@ -179,7 +177,7 @@ void OverlayLayer::_block() {
     for (QAbstractButton* button : part->findChildren<QAbstractButton*>()) {
       if (button->styleSheet().isEmpty() || !button->isEnabledTo(part)) continue;
       button->setProperty(kBlockedButton, true);
-      restyle(button);
+      restyleButton(*button);
       blocked.restyled.emplace_back(button);
     }
     part->setProperty(kBlockedPart, true);
@@ -199,7 +197,7 @@ void OverlayLayer::_unblock() {
     for (const QPointer<QWidget>& button : part.restyled) {
       if (!button) continue;
       button->setProperty(kBlockedButton, QVariant());
-      restyle(button);
+      restyleButton(*button);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "ui/core/time/system_clock.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/localization/toolkit_texts.h"
 #include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/theme/color_scheme.h"
@@ -66,6 +67,8 @@ SnackBarHost::SnackBarHost(QWidget* window, Clock* clock)
   }();
   (void)accessibilityInstalled;
   setObjectName(QStringLiteral("snackBarHost"));
+  // The keyboard only passes through; when the bar goes, it goes back to where it came from.
+  markKeyboardScope(this, KeyboardScope::passing);
   setAttribute(Qt::WA_TranslucentBackground);
   const ColorScheme& c = appColors();
 
@@ -170,6 +173,7 @@ void SnackBarHost::_showNext() {
 
 void SnackBarHost::_close(SnackBarClosedReason reason) {
   if (!_current) return;
+  keyboardLeaves(this);
   _timer.reset();
   const QString message = _current->message;
   _current.reset();

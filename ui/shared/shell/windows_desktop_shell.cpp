@@ -7,6 +7,7 @@
 
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/shell/capture_mode_drop_down.h"
 #include "ui/shared/shell/navigation_rail.h"
 #include "ui/shared/shell/routing_mode_selector.h"
@@ -120,6 +121,7 @@ void WindowsDesktopShell::setPage(QWidget* page) {
   }
   _page = page;
   if (_page) {
+    markKeyboardScope(_page, KeyboardScope::page);
     _page->setParent(this);
     _page->show();
     _layOut();
@@ -135,8 +137,9 @@ void WindowsDesktopShell::_moveKeyboardInto(QWidget* page) {
   QWidget* to = left != _keyboardLeftIn.end() ? left->second.nearestIn(page) : nullptr;
   if (to != nullptr) {
     to->setFocus(Qt::OtherFocusReason);
-  } else {
-    focusFirstControl(page);
+  } else if (!focusFirstControl(page)) {
+    // A page with nothing to press yet (still loading): the frame's first control.
+    focusFirstControl(this);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_clock.h"
 #include "ui/core/testing/fake_secure_store.h"
+#include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 
 namespace ferrowyn::ui {
@@ -42,9 +43,11 @@ TEST_F(LanguageSelectorTest, ChoosingEnglishSavesAndRetranslates) {
 
   emit dropDown()->activated(2);
   EXPECT_TRUE(selector.isSaving());
-  EXPECT_FALSE(dropDown()->isEnabled());
-  ASSERT_TRUE(pumpUntil([&] { return !selector.isSaving(); }));
+  // Busy, not disabled: it keeps the keyboard while the choice is saved.
+  EXPECT_TRUE(isBusy(dropDown()));
   EXPECT_TRUE(dropDown()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return !selector.isSaving(); }));
+  EXPECT_FALSE(isBusy(dropDown()));
   EXPECT_EQ(store.value(AppLanguage::kStoreKey), QStringLiteral("en"));
   EXPECT_EQ(dropDown()->currentIndex(), 2);
   EXPECT_EQ(dropDown()->itemText(0), QStringLiteral("System default"));

@@ -160,12 +160,25 @@ void styleButton(QAbstractButton& button, ButtonVariant variant) {
                      "QAbstractButton[keyboardFocus=\"true\"] { border: %6; }"
                      "QAbstractButton:disabled { background: %7; color: %8; }"
                      // Behind an open dialog it is disabled but keeps its look.
-                     "QAbstractButton[blockedByDialog=\"true\"] { background: %1; color: %2; }")
+                     "QAbstractButton[blockedByDialog=\"true\"] { background: %1; color: %2; }"
+                     // Busy while its request runs: it keeps the keyboard, and looks unavailable.
+                     "QAbstractButton[busy=\"true\"] { background: %7; color: %8; }")
           .arg(background, foreground, border, QString::number(padding), hover, focusBorder,
                variant == ButtonVariant::text || variant == ButtonVariant::icon
                    ? QStringLiteral("transparent")
                    : cssColor(withAlpha(c.onSurface, 0.12)),
                cssColor(withAlpha(c.onSurface, 0.38))));
+}
+
+void restyleButton(QWidget& button) {
+  if (button.styleSheet().isEmpty()) return;
+  const QSize minimum = button.minimumSize();
+  const QSize maximum = button.maximumSize();
+  button.style()->unpolish(&button);
+  button.style()->polish(&button);
+  button.setMinimumSize(minimum);
+  button.setMaximumSize(maximum);
+  button.update();
 }
 
 bool hasKeyboardFocus(const QWidget& widget) {

@@ -30,6 +30,9 @@ QPalette appPalette();
 // brought the focus (not when the window opens on it, nor when Qt hands it on from a hidden page).
 enum class ButtonVariant { filled, tonal, outlined, text, icon };
 void styleButton(QAbstractButton& button, ButtonVariant variant);
+// Has a styled button read its style sheet again after a property the sheet selects on changed
+// (busy, blocked by a dialog); the sizes set after styling stay.
+void restyleButton(QWidget& button);
 
 // Whether the widget should show a focus ring: it has the focus and its window's last focus
 // change came from the keyboard, as the platform styles decide.

@@ -8,8 +8,7 @@
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
-#include "ui/shared/keyboard/keyboard_mark.h"
-#include "ui/shared/keyboard/keyboard_rules.h"
+#include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 
 namespace ferrowyn::ui {
@@ -52,7 +51,7 @@ void LanguageSelector::_refresh() {
   _dropDown->setItemText(2, QStringLiteral("English"));
   const auto it = std::find(std::begin(kChoices), std::end(kChoices), _language.choice());
   _dropDown->setCurrentIndex(static_cast<int>(it - std::begin(kChoices)));
-  _dropDown->setEnabled(!_saving);
+  setBusy(_dropDown, _saving);
 }
 
 void LanguageSelector::_onActivated(int index) {
@@ -63,10 +62,7 @@ void LanguageSelector::_onActivated(int index) {
 QCoro::Task<void> LanguageSelector::_save(LanguageChoice choice) {
   QPointer<LanguageSelector> self(this);
   _saving = true;
-  // The keyboard waits for the drop-down while it is disabled. Left to itself, Qt would hand
-  // it on to the next control, and on the sign-in page that is the first field, which keeps it.
-  if (_dropDown->hasFocus()) holdKeyboardFor(KeyboardMark::of(_dropDown));
-  _dropDown->setEnabled(false);
+  setBusy(_dropDown, true);
   bool failed = false;
   try {
     co_await _language.select(choice);

@@ -7,7 +7,7 @@
 #include "ui/app/home_flow/tests/home_flow_fixture.h"
 #include "ui/features/countries/presentation/country_row.h"
 #include "ui/features/countries/presentation/country_selection_screen.h"
-#include "ui/shared/keyboard/keyboard_rules.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(QuickConnectTest, ATapWhileConnectedDisconnectsAndTheNextOneCountsDownAga
 // Space on the orb connects and the next Space disconnects: the keyboard stays on the orb while
 // it shows each next state, and reaches nothing else on the way.
 TEST_F(QuickConnectTest, TheKeyboardStaysOnTheOrbThroughAConnectAndADisconnect) {
-  installKeyboardRules();
+  installKeyboardOwner();
   signIn();
   AuthenticatedHomeFlow& f = open();
   navigator.activateWindow();

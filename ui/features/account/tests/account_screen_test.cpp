@@ -15,11 +15,11 @@
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_clock.h"
 #include "ui/core/testing/ticker_rig.h"
-#include "ui/shared/background/shanshui_background.h"
-#include "ui/shared/overlay/overlay_dialog.h"
 #include "ui/features/updates/presentation/update_version_panel.h"
+#include "ui/shared/background/shanshui_background.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
+#include "ui/shared/overlay/overlay_dialog.h"
 #include "ui/shared/overlay/overlay_layer.h"
-#include "ui/shared/keyboard/keyboard_rules.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/widgets/language_selector.h"
@@ -154,7 +154,7 @@ TEST_F(AccountScreenTest, SignedInShowsTheHeaderAllRowsAndRenewABlankEmailDoesNo
 // Space opens the language list, an arrow and Enter choose: while the choice is saved the
 // drop-down is disabled, and the keyboard comes back to it rather than to the renew button.
 TEST_F(AccountScreenTest, ChoosingALanguageWithTheKeyboardKeepsItOnTheDropDown) {
-  installKeyboardRules();
+  installKeyboardOwner();
   screen.setAccount(QStringLiteral("someone@mail.test"), QDateTime::currentDateTime().addDays(3));
   frame.show();
   frame.activateWindow();

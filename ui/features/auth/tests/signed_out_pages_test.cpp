@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -9,20 +10,19 @@
 #include <QTest>
 #include <memory>
 
+#include "native/channel/in_process_messenger_pair.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/features/auth/data/password_reset_repository.h"
+#include "ui/features/auth/data/tunnel_recovery_check.h"
 #include "ui/features/auth/presentation/auth_controller.h"
 #include "ui/features/auth/presentation/login_screen.h"
 #include "ui/features/auth/presentation/password_reset_screen.h"
 #include "ui/features/auth/presentation/register_screen.h"
 #include "ui/features/auth/presentation/splash_screen.h"
-#include "ui/features/auth/data/tunnel_recovery_check.h"
-#include "native/channel/in_process_messenger_pair.h"
-#include <QApplication>
 #include "ui/features/auth/tests/auth_test_fixture.h"
-#include "ui/shared/keyboard/keyboard_rules.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/testing/width_faults.h"
@@ -282,7 +282,7 @@ TEST_F(SignedOutPagesTest, TabFollowsTheFormFromTopToBottomOnBothPages) {
 // The language chosen with the keyboard (Space, an arrow, Enter): the drop-down is disabled while
 // the choice is saved, and the keyboard comes back to it, not to the fields at the top.
 TEST_F(SignedOutPagesTest, ChoosingALanguageWithTheKeyboardKeepsItOnTheDropDown) {
-  installKeyboardRules();
+  installKeyboardOwner();
   for (const bool registering : {false, true}) {
     SCOPED_TRACE(registering ? "registration" : "sign-in");
     renderer.setLanguage(QStringLiteral("zh"));
@@ -314,7 +314,7 @@ TEST_F(SignedOutPagesTest, ChoosingALanguageWithTheKeyboardKeepsItOnTheDropDown)
 // Sending the reset code takes the keyboard off the fields while they are disabled; it lands on
 // the code field after a sent code, on the button again after a failure.
 TEST_F(SignedOutPagesTest, SendingTheResetCodeLeavesTheKeyboardWhereTheNextStepIs) {
-  installKeyboardRules();
+  installKeyboardOwner();
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "failed" : "sent");
     if (fails) {

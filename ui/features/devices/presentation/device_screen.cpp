@@ -12,6 +12,8 @@
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/shared/background/landscape_backdrop.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
 #include "ui/shared/shell/ink_top_bar.h"
@@ -215,9 +217,14 @@ QCoro::Task<void> DeviceScreen::_remove(BoundDevice device) {
 }
 
 void DeviceScreen::_rebuildList() {
+  // A card's Remove button that had the keyboard hands it to the card now in its place.
+  const KeyboardKeptThrough keyboard(_listHolder);
   _removeButtons.clear();
   while (QLayoutItem* item = _listColumn->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
     delete item;
   }
   if (!_deviceSnapshot) return;
@@ -308,13 +315,21 @@ void DeviceScreen::_rebuildList() {
 }
 
 void DeviceScreen::_render() {
-  _refresh->setEnabled(!_isBusy);
-  for (QPushButton* button : _removeButtons) button->setEnabled(!_isBusy);
+  setBusy(_refresh, _isBusy);
+  for (QPushButton* button : _removeButtons) setBusy(button, _isBusy);
   _progress->setVisible(_isBusy);
   _errorLabel->setVisible(_error.has_value());
   _errorLabel->setText(errorText());
-  _reload->setVisible(_error.has_value());
-  _reload->setEnabled(!_isBusy);
+  setBusy(_reload, _isBusy);
+  // Reload stays, busy, while it reloads; once the list came, the keyboard on it goes to the
+  // nearest card's button.
+  const bool showReload = _error.has_value() || (_isBusy && _reload->isVisible());
+  if (!showReload && _reload->isVisible()) {
+    const KeyboardKeptThrough keyboard(_reload);
+    _reload->hide();
+  } else {
+    _reload->setVisible(showReload);
+  }
 }
 
 void DeviceScreen::_retranslate() {

@@ -15,9 +15,11 @@
 #include "ui/core/localization/translate.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/ticker_rig.h"
-#include "ui/shared/keyboard/keyboard_rules.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/overlay/overlay_dialog.h"
 #include "ui/shared/overlay/overlay_layer.h"
+#include "ui/shared/testing/keyboard_probe.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/testing/width_faults.h"
 #include "ui/shared/widgets/badge_label.h"
@@ -168,7 +170,7 @@ TEST_P(DeviceScreenTest, AtTheLimitAndEmpty) {
 TEST_P(DeviceScreenTest, AFailedLoadKeepsTheEarlierSnapshot) {
   auto page = loaded();
   page->refreshButton()->click();
-  EXPECT_FALSE(page->refreshButton()->isEnabled());
+  EXPECT_TRUE(isBusy(page->refreshButton()));
   loadGate.fail(std::make_exception_ptr(std::runtime_error("Malformed device list.")));
   drainEvents();
   ASSERT_TRUE(page->snapshot());
@@ -201,7 +203,7 @@ TEST_P(DeviceScreenTest, RemovingAnotherDeviceTakesItsCardAwayAtOnce) {
   ASSERT_TRUE(answerDialog(*page, i18n::tr(QStringLiteral("确认移除"))));
   EXPECT_EQ(removed, QStringList{"a1b2c3d4"});
   EXPECT_TRUE(page->isBusy());
-  for (QPushButton* button : page->removeButtons()) EXPECT_FALSE(button->isEnabled());
+  for (QPushButton* button : page->removeButtons()) EXPECT_TRUE(isBusy(button));
   removeGate.complete();
   drainEvents();
   ASSERT_EQ(page->snapshot()->devices.size(), 2) << "before the server's new list";
@@ -317,12 +319,12 @@ TEST(DeviceScreenFormatTest, ShortIdsAndDates) {
 // Reload keeps it through a second failure, and a confirmed removal leaves it on the list, on
 // the card that took the removed one's place.
 TEST_P(DeviceScreenTest, TheKeyboardStaysWhereTheUserPutIt) {
-  installKeyboardRules();
+  installKeyboardOwner();
   auto page = loaded();
   page->show();
   page->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-  const auto pressEnter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+  const auto pressEnter = [] { testing::tapKey(Qt::Key_Return); };
 
   page->refreshButton()->setFocus();
   pressEnter();
@@ -342,14 +344,18 @@ TEST_P(DeviceScreenTest, TheKeyboardStaysWhereTheUserPutIt) {
   pressEnter();
   loadGate.complete(threeOverTwo());
   drainEvents();
+  // Reload gave its place to the list: the keyboard is on a card's button, not nowhere.
+  EXPECT_TRUE(
+      page->removeButtons().contains(qobject_cast<QPushButton*>(QApplication::focusWidget())))
+      << testing::focusName();
 
   page->removeButtons()[1]->setFocus();
   pressEnter();
   drainEvents();
   OverlayDialog* dialog = OverlayLayer::find(page.get())->topDialog();
   ASSERT_NE(dialog, nullptr);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  // The dialog opens on its first control, 取消; the next is the confirmation.
+  testing::tapKey(Qt::Key_Tab);
   pressEnter();
   drainEvents();
   ASSERT_EQ(removed, QStringList{"a1b2c3d4"});

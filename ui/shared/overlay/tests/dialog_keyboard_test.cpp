@@ -11,16 +11,21 @@
 #include <QVBoxLayout>
 
 #include "ui/core/testing/event_loop.h"
-#include "ui/shared/keyboard/keyboard_rules.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
-#include "ui/shared/theme/app_theme.h"
 #include "ui/shared/testing/keyboard_probe.h"
+#include "ui/shared/theme/app_theme.h"
 
 namespace ferrowyn::ui {
 namespace {
 
 using testing::focusName;
+using testing::pressKey;
+using testing::releaseKey;
+using testing::tapKey;
 
 using testing::runTask;
 
@@ -40,7 +45,7 @@ class FadingRow final : public QWidget {
 class DialogKeyboardTest : public ::testing::Test {
  public:
   DialogKeyboardTest() {
-    installKeyboardRules();
+    installKeyboardOwner();
     window.resize(800, 600);
     page = new QWidget(&window);
     page->setGeometry(window.rect());
@@ -108,19 +113,41 @@ TEST_F(DialogKeyboardTest, ADialogOpenedWhileItsOpenerIsBusyGivesTheKeyboardBack
   QPushButton* check = buildRows({QStringLiteral("check")}, true).front();
   settle();
   check->setFocus();
-  check->setEnabled(false);
-  settle();
+  setBusy(check, true);
   auto answer = confirm();
-  check->setEnabled(true);
+  setBusy(check, false);
   settle();
   QWidget* focused = QApplication::focusWidget();
   ASSERT_NE(focused, nullptr);
-  EXPECT_TRUE(OverlayLayer::find(page)->topDialog()->isAncestorOf(focused) ||
-              focused == OverlayLayer::find(page)->topDialog());
-  QTest::keyClick(focused, Qt::Key_Escape);
+  EXPECT_TRUE(OverlayLayer::find(page)->topDialog()->isAncestorOf(focused));
+  tapKey(Qt::Key_Escape);
   EXPECT_EQ(runTask(std::move(answer)), std::nullopt);
   settle();
   EXPECT_EQ(focusName(), "check");
+}
+
+// Enter on a dialog's button answers it; the key's release lands on the control the keyboard
+// goes back to, which must not act on it (the orb connects on a release).
+TEST_F(DialogKeyboardTest, EnterThatAnswersADialogPressesNothingBehindIt) {
+  QPushButton* opener = buildRows({QStringLiteral("opener")}, true).front();
+  QSignalSpy openerPressed(opener, &QAbstractButton::clicked);
+  settle();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    opener->setFocus();
+    auto answer = confirm();
+    ASSERT_TRUE(OverlayLayer::find(page)->topDialog()->isAncestorOf(QApplication::focusWidget()));
+    pressKey(key);
+    ASSERT_EQ(focusName(), "opener");  // answered inside the press
+    releaseKey(key);
+    EXPECT_EQ(runTask(std::move(answer)), std::optional<bool>(false));
+  }
+  // Space answers on its release, which its press saw.
+  opener->setFocus();
+  auto answer = confirm();
+  tapKey(Qt::Key_Space);
+  EXPECT_EQ(runTask(std::move(answer)), std::optional<bool>(false));
+  EXPECT_EQ(focusName(), "opener");
+  EXPECT_EQ(openerPressed.count(), 0);
 }
 
 // Confirming a removal: the rows are busy while it runs, then the list comes back without the
@@ -132,16 +159,22 @@ TEST_F(DialogKeyboardTest, AConfirmedRemovalGivesTheKeyboardToTheRebuiltListsNei
   rows.at(1)->setFocus();
   QPushButton* yes = nullptr;
   auto answer = confirm(&yes);
-  yes->setFocus();
-  QTest::keyClick(yes, Qt::Key_Return);
+  tapKey(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), yes);
+  tapKey(Qt::Key_Return);
   EXPECT_EQ(runTask(std::move(answer)), std::optional<bool>(true));
-  for (QPushButton* row : rows) row->setEnabled(false);
+  EXPECT_EQ(focusName(), "b");
+  for (QPushButton* row : rows) setBusy(row, true);
   settle();
-  for (QPushButton* row : rows) row->deleteLater();
-  QList<QPushButton*> rebuilt = buildRows({QStringLiteral("a2"), QStringLiteral("c2")}, false);
-  settle();
-  EXPECT_EQ(QApplication::focusWidget(), nullptr) << focusName();
-  for (QPushButton* row : rebuilt) row->setEnabled(true);
+  EXPECT_EQ(focusName(), "b");
+  {
+    KeyboardKeptThrough kept(list);
+    for (QPushButton* row : rows) {
+      row->hide();
+      row->deleteLater();
+    }
+    buildRows({QStringLiteral("a2"), QStringLiteral("c2")}, true);
+  }
   settle();
   EXPECT_EQ(focusName(), "c2");
 }

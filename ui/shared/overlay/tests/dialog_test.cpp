@@ -64,8 +64,8 @@ TEST_P(DialogClosingTest, GivesTheAnswerOfHowItWasClosed) {
   auto answer = showDialog<bool>(page, dialog);
   ASSERT_EQ(layer()->dialogCount(), 1);
   EXPECT_TRUE(layer()->isVisible());
-  // The dialog has the focus, not the page behind.
-  EXPECT_EQ(QApplication::focusWidget(), dialog);
+  // The dialog has the keyboard on its first control, not the page behind.
+  EXPECT_EQ(QApplication::focusWidget(), cancel);
   GetParam().act(*this, dialog);
   EXPECT_EQ(runTask(std::move(answer)), GetParam().expected);
   EXPECT_EQ(layer()->dialogCount(), 0);
@@ -74,30 +74,33 @@ TEST_P(DialogClosingTest, GivesTheAnswerOfHowItWasClosed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, DialogClosingTest,
-    ::testing::Values(
-        Closing{"Escape",
-                [](DialogTest&, AlertDialog*) {
-                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-                },
-                std::nullopt},
-        Closing{"ClickOutside",
-                [](DialogTest& fixture, AlertDialog* dialog) {
-                  QTest::mouseClick(fixture.barrierOf(dialog), Qt::LeftButton, {}, QPoint(4, 4));
-                },
-                std::nullopt},
-        Closing{"FilledButton",
-                [](DialogTest& fixture, AlertDialog*) { QTest::mouseClick(fixture.confirm, Qt::LeftButton); },
-                true},
-        Closing{"TextButton",
-                [](DialogTest& fixture, AlertDialog*) { QTest::mouseClick(fixture.cancel, Qt::LeftButton); },
-                false},
-        Closing{"EnterOnTheFocusedButton",
-                [](DialogTest&, AlertDialog*) {
-                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-                },
-                true}),
+    ::testing::Values(Closing{"Escape",
+                              [](DialogTest&, AlertDialog*) {
+                                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                              },
+                              std::nullopt},
+                      Closing{"ClickOutside",
+                              [](DialogTest& fixture, AlertDialog* dialog) {
+                                QTest::mouseClick(fixture.barrierOf(dialog), Qt::LeftButton, {},
+                                                  QPoint(4, 4));
+                              },
+                              std::nullopt},
+                      Closing{"FilledButton",
+                              [](DialogTest& fixture, AlertDialog*) {
+                                QTest::mouseClick(fixture.confirm, Qt::LeftButton);
+                              },
+                              true},
+                      Closing{"TextButton",
+                              [](DialogTest& fixture, AlertDialog*) {
+                                QTest::mouseClick(fixture.cancel, Qt::LeftButton);
+                              },
+                              false},
+                      Closing{"EnterOnTheFocusedButton",
+                              [](DialogTest&, AlertDialog*) {
+                                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                              },
+                              true}),
     closingName);
 
 TEST_F(DialogTest, ADialogThatKeepsItsBarrierStillClosesOnEscape) {
@@ -120,7 +123,6 @@ TEST_F(DialogTest, TabStaysInsideTheDialogAndEscapeClosesOnlyTheTopOne) {
   auto upper = showDialog<bool>(page, confirmDialog());
   QPushButton* upperCancel = cancel;
   QPushButton* upperConfirm = confirm;
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), upperCancel);
   for (int i = 0; i < 4; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -146,7 +148,6 @@ TEST_F(DialogTest, TheDialogHoldsTheKeyboardAcrossActivationAndAgainstThePageBeh
   field->setFocus();
   QTest::keyClicks(field, QStringLiteral("FERRO-"));
   auto answer = showDialog<bool>(page, confirmDialog());
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), cancel);
 
   QApplication::setActiveWindow(nullptr);
