@@ -31,7 +31,7 @@ void ShellWindow::FitMinimumToScreen() {
   QSize minimum = wanted_minimum_;
   if (const QScreen* on = screen()) {
     const QSize frame = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
-    minimum = minimum.boundedTo(on->availableGeometry().size() - frame);
+    minimum = MinimumWithinRoom(wanted_minimum_, on->availableGeometry().size() - frame);
   }
   if (minimum != minimumSize()) setMinimumSize(minimum);
 }

@@ -1,5 +1,6 @@
-// Runs on the offscreen platform with three screens (three_screens.json): one that holds the
-// window's minimum, one shorter than it, and one shorter than it only at its display scale.
+// Runs on the offscreen platform with the screens of screens.json: one that holds the window's
+// minimum, one shorter than it, one shorter than it only at its display scale, one smaller than
+// the minimum's floor and one with an empty area.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -62,6 +63,37 @@ TEST(ShellScreenBound, TheMinimumNeverOutgrowsTheScreenTheWindowIsOn) {
   EXPECT_DOUBLE_EQ(window->devicePixelRatioF(), 1.5);
   EXPECT_LE(window->minimumHeight() + frame_height, scaled->availableGeometry().height());
   EXPECT_LT(window->minimumHeight(), kMinimumWindowHeight);
+  shell.DestroyWindow();
+}
+
+// On a screen smaller than the floor, or one that reports an empty work area (as one being
+// unplugged may), the window keeps the floor as its minimum, and asks for the whole minimum
+// again on a screen that holds it.
+TEST(ShellScreenBound, TheWindowKeepsItsMinimumFloorOnAScreenWithoutRoom) {
+  testing::App();
+  QScreen* tall = ScreenNamed(QStringLiteral("tall"));
+  ASSERT_NE(tall, nullptr) << "the test needs the screens of its configuration";
+  QtDesktopShell shell;
+  const QPoint on_tall = tall->geometry().topLeft() + QPoint(10, 10);
+  ASSERT_TRUE(shell.CreateTopLevelWindow("Ferrowyn VPN", on_tall.x(), on_tall.y(), 640, 600));
+  QWidget* window = shell.window_widget();
+  shell.ShowNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+  for (const char* name : {"tiny", "empty"}) {
+    SCOPED_TRACE(name);
+    QScreen* small_screen = ScreenNamed(QString::fromLatin1(name));
+    ASSERT_NE(small_screen, nullptr);
+    ASSERT_LT(small_screen->availableGeometry().width(), kMinimumSizeFloor.width());
+    ASSERT_LT(small_screen->availableGeometry().height(), kMinimumSizeFloor.height());
+    window->windowHandle()->setScreen(small_screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->screen() == small_screen; }, 2000));
+    EXPECT_EQ(window->minimumSize(), kMinimumSizeFloor);
+
+    window->windowHandle()->setScreen(tall);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->screen() == tall; }, 2000));
+    EXPECT_EQ(window->minimumSize(), QSize(kMinimumWindowWidth, kMinimumWindowHeight));
+  }
   shell.DestroyWindow();
 }
 

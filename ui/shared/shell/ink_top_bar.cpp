@@ -24,18 +24,23 @@ QFont barTitleFont() {
 
 }  // namespace
 
+QToolButton* inkBackButton(QWidget* parent) {
+  auto* back = new QToolButton(parent);
+  back->setFixedSize(kSideBox, kSideBox);
+  styleButton(*back, ButtonVariant::icon);
+  back->setFont(iconFont(18));
+  back->setText(iconText(icons::arrowBackIos));
+  back->setCursor(Qt::PointingHandCursor);
+  return back;
+}
+
 InkTopBar::InkTopBar(const QString& title, std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), _back(new QToolButton(this)), _title(new ElidingLabel(this)) {
+    : QWidget(parent), _back(inkBackButton(this)), _title(new ElidingLabel(this)) {
   setFixedHeight(kHeight);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 0, 4, 0);
   row->setSpacing(0);
 
-  _back->setFixedSize(kSideBox, kSideBox);
-  styleButton(*_back, ButtonVariant::icon);
-  _back->setFont(iconFont(18));
-  _back->setText(iconText(icons::arrowBackIos));
-  _back->setCursor(Qt::PointingHandCursor);
   connect(_back, &QToolButton::clicked, this, [this] {
     if (!_onBack) return;
     // A copy: the action may replace it (or destroy this bar) while it runs.

@@ -9,6 +9,10 @@ class QToolButton;
 
 namespace ferrowyn::ui {
 
+// The inner pages' back button on its own, for a page whose title bar is not an InkTopBar: the
+// rounded back arrow in a 48 box, styled as an icon button. The caller names and connects it.
+QToolButton* inkBackButton(QWidget* parent = nullptr);
+
 // The inner pages' title bar, 56 high: a back button (disabled without a back action), the
 // title centred in the remaining width (cut with an ellipsis where that is too narrow), and a
 // 48-wide box on the right that keeps it centred and can hold one action icon button.

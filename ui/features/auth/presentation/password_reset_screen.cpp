@@ -18,6 +18,7 @@
 #include "ui/shared/overlay/snack_bar.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/shell/app_scaffold.h"
+#include "ui/shared/shell/ink_top_bar.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/widgets/form_fields.h"
 #include "ui/shared/widgets/paper_card.h"
@@ -74,10 +75,7 @@ PasswordResetScreen::PasswordResetScreen(std::unique_ptr<PasswordResetRepository
 
   QScrollArea* scroll = seeThroughScrollArea(content);
   _scroll = scroll;
-  auto* back = new QToolButton();
-  back->setFont(iconFont(22));
-  back->setText(iconText(icons::arrowBack));
-  back->setAutoRaise(true);
+  QToolButton* back = inkBackButton();
   connect(back, &QToolButton::clicked, this, [onBack] {
     if (onBack) onBack();
   });

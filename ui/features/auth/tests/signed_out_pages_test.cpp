@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "native/channel/in_process_messenger_pair.h"
@@ -24,6 +25,8 @@
 #include "ui/features/auth/tests/auth_test_fixture.h"
 #include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/overlay/snack_bar_host.h"
+#include "ui/shared/shell/app_scaffold.h"
+#include "ui/shared/shell/ink_top_bar.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/testing/width_faults.h"
 #include "ui/shared/widgets/language_selector.h"
@@ -217,6 +220,31 @@ TEST_F(SignedOutPagesTest, ResetStepsShowTheirMessagesAndSuccessEmptiesTheFields
   EXPECT_EQ(page->confirmationField()->text(), QString());
   EXPECT_EQ(page->emailField()->text(), QStringLiteral(" demo@ferrowyn.test "));
   EXPECT_EQ(host->currentMessage(), QStringLiteral("密码已重置，请使用新密码登录。"));
+}
+
+// The reset page's back control is the inner pages' back button: the same look, its name and
+// its action kept.
+TEST_F(SignedOutPagesTest, TheResetPagesBackButtonLooksLikeTheInnerPagesOne) {
+  for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")}) {
+    SCOPED_TRACE(language.toStdString());
+    renderer.setLanguage(language);
+    int backs = 0;
+    PasswordResetScreen page(
+        std::make_unique<PasswordResetRepository>(clock, server.baseUrl()), [] {}, [&] { ++backs; },
+        renderer.language());
+    InkTopBar bar(QStringLiteral("title"), [] {});
+    renderer.save(page, {1280, 720}, QStringLiteral("reset-page"));
+    renderer.save(page, {480, 520}, QStringLiteral("reset-page-narrow"));
+    renderer.render(bar, {480, InkTopBar::kHeight});
+
+    auto* back = qobject_cast<QToolButton*>(page.findChild<AppScaffold*>()->leading());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->geometry(), bar.backButton()->geometry());
+    EXPECT_EQ(back->grab().toImage(), bar.backButton()->grab().toImage());
+    EXPECT_EQ(back->accessibleName(), bar.backButton()->accessibleName());
+    back->click();
+    EXPECT_EQ(backs, 1);
+  }
 }
 
 }  // namespace
