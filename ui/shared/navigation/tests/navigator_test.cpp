@@ -14,6 +14,8 @@
 
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/testing/event_loop.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
+#include "ui/shared/testing/keyboard_probe.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -130,6 +132,7 @@ TEST_F(NavigatorTest, AwaitersOfADestroyedNavigatorSeeACancellation) {
 class NavigatorKeyboardTest : public ::testing::TestWithParam<bool> {
  protected:
   NavigatorKeyboardTest() {
+    installKeyboardOwner();
     window.resize(640, 480);
     auto* column = new QVBoxLayout(&window);
     rail = new QPushButton(QStringLiteral("rail"), &window);
@@ -172,15 +175,46 @@ TEST_P(NavigatorKeyboardTest, APushedPageHasItOnItsFirstControlAndGivesItBackToI
   vouchers->setFocus();
   QWidget* first = nullptr;
   QWidget* page = pushedPage(&first);
-  auto pushed = navigator->push<bool>(page);
-  EXPECT_EQ(QApplication::focusWidget(), first);
+  std::optional<QCoro::Task<std::optional<bool>>> pushed;
+  QObject::connect(vouchers, &QAbstractButton::clicked, navigator,
+                   [&] { pushed.emplace(navigator->push<bool>(page)); });
+  testing::tapKey(Qt::Key_Return);
+  ASSERT_TRUE(pushed.has_value());
+  // Still there a moment later: the covered opener does not pull it back or drop it.
+  testing::settleEvents();
+  EXPECT_EQ(QApplication::focusWidget(), first) << testing::focusName();
   if (GetParam()) {
     navigator->removePage(page);  // the page's own back button
   } else {
     navigator->pop();
   }
+  EXPECT_EQ(runTask(std::move(*pushed)), std::nullopt);
+  testing::settleEvents();
+  EXPECT_EQ(QApplication::focusWidget(), vouchers);
+}
+
+TEST_F(NavigatorKeyboardTest, APageThatLetGoOfTheKeyboardGivesItBackToItsOpener) {
+  // A form that removes the keyboard at submit, then closes itself once it succeeded.
+  vouchers->setFocus();
+  QWidget* first = nullptr;
+  QWidget* page = pushedPage(&first);
+  auto pushed = navigator->push<bool>(page);
+  first->clearFocus();
+  navigator->removePage(page);
   EXPECT_EQ(runTask(std::move(pushed)), std::nullopt);
   EXPECT_EQ(QApplication::focusWidget(), vouchers);
+}
+
+TEST_F(NavigatorKeyboardTest, ANewRootPageTakesTheKeyboardOnItsFirstControlNotItself) {
+  vouchers->setFocus();
+  QWidget* first = nullptr;
+  navigator->setRootPage(QStringLiteral("register"), [&first] { return pushedPage(&first); });
+  testing::settleEvents();
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  // Replaced while the keyboard was elsewhere, it leaves the keyboard there.
+  rail->setFocus();
+  navigator->setRootPage(QStringLiteral("login"), [&first] { return pushedPage(&first); });
+  EXPECT_EQ(QApplication::focusWidget(), rail);
 }
 
 INSTANTIATE_TEST_SUITE_P(RemovedOrPopped, NavigatorKeyboardTest, ::testing::Bool());
