@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <limits>
+#include <utility>
 
 namespace ferrowyn::ui {
 namespace {
@@ -130,14 +131,23 @@ bool letGoOfKeyboard(QWidget* scope) {
 
 QWidget* firstControlIn(const QWidget* scope, bool last) {
   if (scope == nullptr) return nullptr;
-  // The focus chain runs through the whole window; the scope's controls are those under it.
-  auto* w = const_cast<QWidget*>(scope);
-  for (int guard = 0; guard < 100000; ++guard) {
-    w = last ? w->previousInFocusChain() : w->nextInFocusChain();
-    if (w == nullptr || w == scope) break;
-    if (scope->isAncestorOf(w) && canTakeKeyboard(w)) return w;
+  // Tab follows a page from top to bottom, so its first control is the one at its top left and
+  // its last the one at its bottom right, wherever the focus chain starts.
+  QWidget* chosen = nullptr;
+  QRect chosenPlace;
+  for (QWidget* candidate : scope->findChildren<QWidget*>()) {
+    if (!canTakeKeyboard(candidate)) continue;
+    const QRect place(candidate->mapTo(scope, QPoint(0, 0)), candidate->size());
+    const bool better =
+        chosen == nullptr ||
+        (last ? std::pair(place.bottom(), place.right()) > std::pair(chosenPlace.bottom(), chosenPlace.right())
+              : std::pair(place.top(), place.left()) < std::pair(chosenPlace.top(), chosenPlace.left()));
+    if (better) {
+      chosen = candidate;
+      chosenPlace = place;
+    }
   }
-  return nullptr;
+  return chosen;
 }
 
 bool focusFirstControl(QWidget* scope, bool last, Qt::FocusReason reason) {

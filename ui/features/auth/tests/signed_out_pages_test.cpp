@@ -27,6 +27,7 @@
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/shell/app_scaffold.h"
 #include "ui/shared/shell/ink_top_bar.h"
+#include "ui/shared/testing/keyboard_probe.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/testing/width_faults.h"
 #include "ui/shared/widgets/language_selector.h"
@@ -438,6 +439,27 @@ TEST_F(SignedOutPagesTest, TheRecoveryCallWithoutAHandlerFailsQuietly) {
     return required.has_value();
   }));
   EXPECT_FALSE(*required);
+}
+
+// A refused sign-in leaves the keyboard nowhere (the form lets go of it at submit); the first Tab
+// then starts at the top of the form, not at the language box at its foot.
+TEST_F(SignedOutPagesTest, AfterARefusedSignInTheFirstTabReachesTheEmailField) {
+  installKeyboardOwner();
+  auto* page = new LoginScreen(*controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+  markKeyboardScope(page, KeyboardScope::page);  // as the navigator marks its pages
+  KeyboardWindow keyboard(page);
+  ASSERT_TRUE(keyboard.active());
+  page->emailField()->setText(QStringLiteral("demo@ferrowyn.test"));
+  page->passwordField()->setText(QStringLiteral("not-the-password"));
+  page->passwordField()->edit()->setFocus(Qt::TabFocusReason);
+  tapKey(Qt::Key_Return);
+  ASSERT_TRUE(pumpUntil([&] { return controller->state().status == AuthStatus::error; }));
+  EXPECT_EQ(QApplication::focusWidget(), nullptr) << focusName();
+  tapKey(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), page->emailField()->edit())
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+      << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "");
+  EXPECT_EQ(server.countOf("POST", kLogin), 1);
 }
 
 }  // namespace
