@@ -556,20 +556,35 @@ class Journey:
             raise StepFailed(f"{what}: the keyboard went to {self.focused_since()}") from None
 
     def press_key_on(self, control, key, what):
+        """Gives the control the keyboard and presses key there; when the key went down."""
         self.focus_on(control, what)
         self.focus.focused.clear()
         self.desktop.key(key)
+        return time.monotonic()
 
-    def keyboard_on_the_pushed_page(self, page):
-        """A pushed page puts the keyboard on one of its controls that a reader can name."""
+    def keyboard_now(self):
+        """Where the keyboard is at this moment, as (role, name), or None when nothing has it."""
+        self.check_alive()
+        control = self.a11y.focused_control(self.app)
+        return (self.a11y.role_of(control), control.name or "") if control is not None else None
+
+    def keyboard_settles_on_the_page(self, page, pressed, key_on):
+        """2 s after the key on key_on that opened the page, one of its controls that a reader can
+        name has the keyboard: where the keyboard is then, not the last control that took it on
+        the way (it may have let go of it since)."""
+        # The moment is the point: a control that took the keyboard and let go of it at once
+        # would pass any wait that starts earlier.
+        time.sleep(max(0.0, pressed + 2.0 - time.monotonic()))
+
         def named():
-            latest = self.focus.latest()
-            return latest is not None and bool(latest.name) and \
-                latest.name not in ("设备管理", "兑换券")
+            now = self.keyboard_now()
+            return now is not None and now[1] not in ("", key_on, WINDOW_TITLE)
         try:
-            wait_until(named, f"the keyboard on a named control of {page}", timeout=20)
+            wait_until(named, f"a named control of {page} with the keyboard", timeout=1)
         except StepFailed:
-            raise StepFailed(f"{page} left the keyboard on {self.focused_since()}") from None
+            raise StepFailed(f"2 s after Return on {key_on}, the keyboard is on "
+                             f"{self.keyboard_now() or 'nothing'} in {page}; on the way it went "
+                             f"to {self.focused_since()}") from None
 
     def tab_to(self, role, name, what, limit=40):
         """Tabs until the control has the keyboard, as a user without a mouse reaches it."""
@@ -616,8 +631,9 @@ class Journey:
             self.open_account_page("账号", "个人中心")
             devices_row = self.wait_for("the account page's 设备管理", role="push button",
                                         name="设备管理")
-            self.press_key_on(devices_row, "Return", "the account page's 设备管理")
-            self.keyboard_on_the_pushed_page("the devices page")
+            pressed = self.press_key_on(devices_row, "Return", "the account page's 设备管理")
+            self.wait_for("the devices page", role="label", name="设备管理")
+            self.keyboard_settles_on_the_page("the devices page", pressed, "设备管理")
             refresh = self.wait_for("the devices page's 刷新设备", role="push button",
                                     name="刷新设备")
             wait_until(lambda: a11y.enabled(refresh), "the device list's first load")
@@ -637,9 +653,9 @@ class Journey:
 
             vouchers_row = self.wait_for("the account page's 兑换券", role="push button",
                                          name="兑换券")
-            self.press_key_on(vouchers_row, "Return", "the account page's 兑换券")
-            self.keyboard_on_the_pushed_page("the voucher page")
+            pressed = self.press_key_on(vouchers_row, "Return", "the account page's 兑换券")
             field = self.wait_for("the voucher code field", role="text", name="输入兑换券码")
+            self.keyboard_settles_on_the_page("the voucher page", pressed, "兑换券")
             self.focus_on(field, "the voucher code field")
             desktop.xdotool("type", "--delay", "40", "NO-SUCH-CODE")
             wait_until(lambda: a11y.text_of(field) == "NO-SUCH-CODE", "the code in its field",
@@ -681,6 +697,13 @@ class Journey:
             if order != SIGN_IN_TAB_ORDER:
                 raise StepFailed(f"Tab on the sign-in page went {order}, expected "
                                  f"{SIGN_IN_TAB_ORDER}")
+            forgot = self.wait_for("the sign-in page's 忘记密码", role="push button",
+                                   name="忘记密码")
+            pressed = self.press_key_on(forgot, "Return", "the sign-in page's 忘记密码")
+            self.wait_for("the password reset page", role="label", name="找回密码")
+            self.keyboard_settles_on_the_page("the password reset page", pressed, "忘记密码")
+            a11y.press(self.wait_for("the reset page's 返回", role="push button", name="返回"))
+            email = self.wait_for("the sign-in page again", role="text", name="邮箱")
             self.focus_on(email, "the e-mail field")
             desktop.xdotool("type", "--delay", "30", DEMO_EMAIL)
             desktop.key("Tab")
