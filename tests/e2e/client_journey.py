@@ -596,6 +596,20 @@ class Journey:
             self.focus.pump(0.15)
         raise StepFailed(f"Tab never reached {what}; it went to {self.focused_since()}")
 
+    def hear(self, spoken, message, what):
+        """Waits until the second accessibility client hears the message unasked."""
+        def heard():
+            self.focus.pump(0.1)  # delivers the events to every watch
+            return any(message in text for text in spoken.alerts())
+        try:
+            wait_until(heard, f"a screen reader to hear {message}", timeout=30)
+        except StepFailed:
+            shown = self.a11y.find(self.app, name=message) is not None
+            raise StepFailed(f"a screen reader never heard {what}, {message!r} "
+                             f"({'shown' if shown else 'not shown'} in the window); it heard "
+                             f"{spoken.heard}; the keyboard went to "
+                             f"{self.focused_since()}") from None
+
     def keyboard_walk(self):
         """One walk with the keyboard alone while a second accessibility client reads the window:
         the orb connects and disconnects with Space and keeps the keyboard; a busy refresh button
@@ -664,15 +678,7 @@ class Journey:
             self.tab_to("push button", "立即兑换", "立即兑换")
             spoken.heard.clear()
             desktop.key("Return")
-            try:
-                def heard():
-                    self.focus.pump(0.1)  # delivers the events to every watch
-                    return any("兑换码不可用" in text for text in spoken.alerts())
-                wait_until(heard, "a screen reader to hear 兑换码不可用", timeout=30)
-            except StepFailed:
-                raise StepFailed(f"a screen reader never heard 兑换码不可用; it heard "
-                                 f"{spoken.heard}; the keyboard went to "
-                                 f"{self.focused_since()}") from None
+            self.hear(spoken, "兑换码不可用", "a refused voucher")
             print(f"  heard as an alert: {spoken.alerts()}", flush=True)
             desktop.screenshot("keyboard-voucher-refused")
             back = self.wait_for("the voucher page's 返回", role="push button", name="返回")
@@ -707,6 +713,13 @@ class Journey:
             self.focus_on(email, "the e-mail field")
             desktop.xdotool("type", "--delay", "30", DEMO_EMAIL)
             desktop.key("Tab")
+            desktop.xdotool("type", "--delay", "30", "NotThePassword1")
+            spoken.heard.clear()
+            desktop.key("Return")
+            self.hear(spoken, "邮箱或密码错误", "a refused sign-in")
+            password = self.wait_for("the password field", role="password text", name="密码")
+            a11y.type_into(password, "")
+            self.focus_on(password, "the password field")
             desktop.xdotool("type", "--delay", "30", DEMO_PASSWORD)
             desktop.key("Return")
             wait_until(self.orb, "the home page after signing in from the keyboard", timeout=90)
