@@ -586,6 +586,17 @@ class Journey:
                              f"{self.keyboard_now() or 'nothing'} in {page}; on the way it went "
                              f"to {self.focused_since()}") from None
 
+    def holds_for(self, seconds, fault):
+        """Watches for the given seconds that nothing goes wrong; fault() names what did."""
+        end = time.monotonic() + seconds
+        while True:
+            found = fault()
+            if found:
+                raise StepFailed(found)
+            if time.monotonic() > end:
+                return
+            self.focus.pump(0.05)
+
     def tab_to(self, role, name, what, limit=40):
         """Tabs until the control has the keyboard, as a user without a mouse reaches it."""
         for _ in range(limit):
@@ -609,6 +620,34 @@ class Journey:
                              f"({'shown' if shown else 'not shown'} in the window); it heard "
                              f"{spoken.heard}; the keyboard went to "
                              f"{self.focused_since()}") from None
+
+    def redeem_with_return_held(self, field, spoken):
+        """Return held 1.5 s in the voucher field, as a user may hold it: one request reaches the
+        server and the user hears one answer, however often the key repeated."""
+        a11y, desktop = self.a11y, self.desktop
+        route = ("POST", "/api/v1/redeem/apply")
+        self.focus_on(field, "the voucher code field")
+        a11y.type_into(field, "FERRO-MONTH-30")
+        wait_until(lambda: a11y.text_of(field) == "FERRO-MONTH-30", "the code in its field",
+                   timeout=20)
+        before = self.requests_to(*route)
+        spoken.heard.clear()
+        desktop.hold_key("Return", 1.5)
+
+        def answers():
+            self.focus.pump(0.1)
+            return spoken.alerts()
+        wait_until(answers, "a screen reader to hear the answer to the held Return", timeout=30)
+
+        def repeated():
+            sent, heard = self.requests_to(*route) - before, answers()
+            if sent != 1 or len(heard) != 1:
+                return f"Return held 1.5 s in the voucher field sent {sent} POST " \
+                    f"redeem/apply; a screen reader heard {heard}"
+            return None
+        # A repeated answer would show once the first one's snack bar (4 s) is gone.
+        self.holds_for(6, repeated)
+        print(f"  Return held 1.5 s: one POST redeem/apply, heard once: {answers()}", flush=True)
 
     def keyboard_walk(self):
         """One walk with the keyboard alone while a second accessibility client reads the window:
@@ -681,6 +720,7 @@ class Journey:
             self.hear(spoken, "兑换码不可用", "a refused voucher")
             print(f"  heard as an alert: {spoken.alerts()}", flush=True)
             desktop.screenshot("keyboard-voucher-refused")
+            self.redeem_with_return_held(field, spoken)
             back = self.wait_for("the voucher page's 返回", role="push button", name="返回")
             self.press_key_on(back, "Return", "the voucher page's 返回")
             self.keyboard_is_on("push button", "兑换券",
@@ -756,9 +796,13 @@ class Journey:
                 return header[len("Bearer "):]
         raise StepFailed("the client made no signed-in call")
 
-    def me_requests(self):
+    def requests_to(self, method, path):
+        """How many requests of the method and path (query left aside) the dev server logged."""
         return sum(1 for r in self.desktop.get_json("/__control/requests")
-                   if r["method"] == "GET" and r["path"].split("?")[0] == "/api/v1/me")
+                   if r["method"] == method and r["path"].split("?")[0] == path)
+
+    def me_requests(self):
+        return self.requests_to("GET", "/api/v1/me")
 
     def expiry_line(self):
         label = self.wait_for("the account page's expiry line", role="label",
