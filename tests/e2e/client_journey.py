@@ -649,12 +649,68 @@ class Journey:
         self.holds_for(6, repeated)
         print(f"  Return held 1.5 s: one POST redeem/apply, heard once: {answers()}", flush=True)
 
+    def update_offer_over_the_orb(self, window):
+        """A newer release found by 检查更新 and closed with Escape is offered again when the
+        window comes back, over the orb, which has the keyboard. Return held on 稍后 as a user
+        holds it answers the offer alone: the orb behind neither connects nor disconnects, and
+        has the keyboard again. The orb is returned."""
+        a11y, desktop = self.a11y, self.desktop
+        offer = "发现新版本 9.9.9"
+        released = desktop.get_json("/releases/windows/latest.json")
+        desktop.control("POST", "/__control/config", {
+            "release_version": "9.9.9", "release_build": released["versionCode"] + 1000})
+        try:
+            self.open_account_page("账号", "个人中心")
+            a11y.press(self.wait_for("the account page's 检查更新", role="push button",
+                                     name="检查更新"))
+            self.wait_for("the update offer after 检查更新", role="label", name=offer, timeout=30)
+            desktop.key("Escape")
+            wait_until(lambda: a11y.find(self.app, role="label", name=offer) is None,
+                       "Escape to close the update offer", timeout=10)
+        finally:
+            desktop.control("POST", "/__control/config", {
+                "release_version": released["versionName"],
+                "release_build": released["versionCode"]})
+        a11y.press(self.wait_for("the account page's 返回", role="push button", name="返回"))
+        wait_until(self.orb, "the home page")
+        self.focus.focused.clear()
+        orb = self.tab_to("push button", self.orb_name, "the orb")
+        if a11y.find(self.app, role="label", name=offer) is not None:
+            raise StepFailed("the unanswered update was offered again before the window was left")
+        # Coming back to the window offers the unanswered release again, over the orb.
+        self.leave_and_come_back(window)
+        self.wait_for("the update offer over the orb", role="label", name=offer, timeout=30)
+        self.tab_to("push button", "稍后", "the update offer's 稍后")
+        desktop.hold_key("Return", 0.15)
+        wait_until(lambda: a11y.find(self.app, role="label", name=offer) is None,
+                   "Return on 稍后 to close the update offer", timeout=10)
+
+        def orb_moved():
+            value = self.orb_value()
+            if value != self.idle_value:
+                return f"Return on 稍后 of the update offer also reached the orb behind it: " \
+                    f"the orb reads {value!r}, not {self.idle_value!r}"
+            return None
+        self.holds_for(2, orb_moved)
+        try:
+            wait_until(lambda: a11y.focused(orb), "the orb to have the keyboard again",
+                       timeout=10)
+        except StepFailed:
+            raise StepFailed(f"after the update offer closed the keyboard is on "
+                             f"{self.keyboard_now() or 'nothing'}, not the orb") from None
+        print("  Return on 稍后 closed the update offer; the orb stayed "
+              f"{self.idle_value!r} and has the keyboard", flush=True)
+        return orb
+
     def keyboard_walk(self):
         """One walk with the keyboard alone while a second accessibility client reads the window:
-        the orb connects and disconnects with Space and keeps the keyboard; a busy refresh button
-        keeps it; a popped page gives it back to the row that pushed it; a refused voucher is
-        heard; a dialog is answered with Enter; the sign-in page is Tabbed from top to bottom and
-        signed in from the keyboard."""
+        Enter on an update offer over the orb leaves the orb alone; the orb connects and
+        disconnects with Space and keeps the keyboard; a pushed page has the keyboard on a named
+        control 2 s later; a busy refresh button keeps it; a popped page gives it back to the row
+        that pushed it; a refused voucher is heard; Return held on a voucher redeems it once; a
+        dialog is answered with Enter; the sign-in page is Tabbed from top to bottom, 忘记密码
+        leaves the keyboard on the reset page, a refused sign-in is heard and the user signs in
+        from the keyboard."""
         a11y, desktop = self.a11y, self.desktop
         window = self.main_window_id()
         walks = desktop.out_dir / "keyboard-walker.count"
@@ -664,8 +720,7 @@ class Journey:
         spoken = a11y.SpokenWatch()
         try:
             self.activate(window)
-            self.focus.focused.clear()
-            orb = self.tab_to("push button", self.orb_name, "the orb")
+            orb = self.update_offer_over_the_orb(window)
             for wanted in (self.connected_value, self.idle_value):
                 self.focus.focused.clear()
                 desktop.key("space")
