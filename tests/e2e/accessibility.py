@@ -62,6 +62,18 @@ def checked(accessible):
     return _fresh(accessible).getState().contains(pyatspi.STATE_CHECKED)
 
 
+def focused_control(root):
+    """The showing object below root that says it has the keyboard focus now, or None: where the
+    keyboard is, which the last focus event alone does not tell once the keyboard went nowhere."""
+    for node in walk(root):
+        try:
+            if node is not root and node.getState().contains(pyatspi.STATE_FOCUSED):
+                return node
+        except GLib.Error:
+            continue
+    return None
+
+
 def walk(root, only_showing=True, limit=20000):
     """Every accessible below root, depth first; hidden branches are skipped when only_showing."""
     stack = [_fresh(root)]
@@ -233,4 +245,4 @@ class SpokenWatch:
 
 __all__ = ["Atspi", "application", "role_of", "find", "find_all", "wait_for", "press", "focus",
            "type_into", "text_of", "description_of", "texts", "enabled", "showing", "checked",
-           "focused", "FocusWatch", "SpokenWatch"]
+           "focused", "focused_control", "FocusWatch", "SpokenWatch"]

@@ -556,20 +556,46 @@ class Journey:
             raise StepFailed(f"{what}: the keyboard went to {self.focused_since()}") from None
 
     def press_key_on(self, control, key, what):
+        """Gives the control the keyboard and presses key there; when the key went down."""
         self.focus_on(control, what)
         self.focus.focused.clear()
         self.desktop.key(key)
+        return time.monotonic()
 
-    def keyboard_on_the_pushed_page(self, page):
-        """A pushed page puts the keyboard on one of its controls that a reader can name."""
+    def keyboard_now(self):
+        """Where the keyboard is at this moment, as (role, name), or None when nothing has it."""
+        self.check_alive()
+        control = self.a11y.focused_control(self.app)
+        return (self.a11y.role_of(control), control.name or "") if control is not None else None
+
+    def keyboard_settles_on_the_page(self, page, pressed, key_on):
+        """2 s after the key on key_on that opened the page, one of its controls that a reader can
+        name has the keyboard: where the keyboard is then, not the last control that took it on
+        the way (it may have let go of it since)."""
+        # The moment is the point: a control that took the keyboard and let go of it at once
+        # would pass any wait that starts earlier.
+        time.sleep(max(0.0, pressed + 2.0 - time.monotonic()))
+
         def named():
-            latest = self.focus.latest()
-            return latest is not None and bool(latest.name) and \
-                latest.name not in ("设备管理", "兑换券")
+            now = self.keyboard_now()
+            return now is not None and now[1] not in ("", key_on, WINDOW_TITLE)
         try:
-            wait_until(named, f"the keyboard on a named control of {page}", timeout=20)
+            wait_until(named, f"a named control of {page} with the keyboard", timeout=1)
         except StepFailed:
-            raise StepFailed(f"{page} left the keyboard on {self.focused_since()}") from None
+            raise StepFailed(f"2 s after Return on {key_on}, the keyboard is on "
+                             f"{self.keyboard_now() or 'nothing'} in {page}; on the way it went "
+                             f"to {self.focused_since()}") from None
+
+    def holds_for(self, seconds, fault):
+        """Watches for the given seconds that nothing goes wrong; fault() names what did."""
+        end = time.monotonic() + seconds
+        while True:
+            found = fault()
+            if found:
+                raise StepFailed(found)
+            if time.monotonic() > end:
+                return
+            self.focus.pump(0.05)
 
     def tab_to(self, role, name, what, limit=40):
         """Tabs until the control has the keyboard, as a user without a mouse reaches it."""
@@ -581,12 +607,110 @@ class Journey:
             self.focus.pump(0.15)
         raise StepFailed(f"Tab never reached {what}; it went to {self.focused_since()}")
 
+    def hear(self, spoken, message, what):
+        """Waits until the second accessibility client hears the message unasked."""
+        def heard():
+            self.focus.pump(0.1)  # delivers the events to every watch
+            return any(message in text for text in spoken.alerts())
+        try:
+            wait_until(heard, f"a screen reader to hear {message}", timeout=30)
+        except StepFailed:
+            shown = self.a11y.find(self.app, name=message) is not None
+            raise StepFailed(f"a screen reader never heard {what}, {message!r} "
+                             f"({'shown' if shown else 'not shown'} in the window); it heard "
+                             f"{spoken.heard}; the keyboard went to "
+                             f"{self.focused_since()}") from None
+
+    def redeem_with_return_held(self, field, spoken):
+        """Return held 1.5 s in the voucher field, as a user may hold it: one request reaches the
+        server and the user hears one answer, however often the key repeated."""
+        a11y, desktop = self.a11y, self.desktop
+        route = ("POST", "/api/v1/redeem/apply")
+        self.focus_on(field, "the voucher code field")
+        a11y.type_into(field, "FERRO-MONTH-30")
+        wait_until(lambda: a11y.text_of(field) == "FERRO-MONTH-30", "the code in its field",
+                   timeout=20)
+        before = self.requests_to(*route)
+        spoken.heard.clear()
+        desktop.hold_key("Return", 1.5)
+
+        def answers():
+            self.focus.pump(0.1)
+            return spoken.alerts()
+        wait_until(answers, "a screen reader to hear the answer to the held Return", timeout=30)
+
+        def repeated():
+            sent, heard = self.requests_to(*route) - before, answers()
+            if sent != 1 or len(heard) != 1:
+                return f"Return held 1.5 s in the voucher field sent {sent} POST " \
+                    f"redeem/apply; a screen reader heard {heard}"
+            return None
+        # A repeated answer would show once the first one's snack bar (4 s) is gone.
+        self.holds_for(6, repeated)
+        print(f"  Return held 1.5 s: one POST redeem/apply, heard once: {answers()}", flush=True)
+
+    def update_offer_over_the_orb(self, window):
+        """A newer release found by 检查更新 and closed with Escape is offered again when the
+        window comes back, over the orb, which has the keyboard. Return held on 稍后 as a user
+        holds it answers the offer alone: the orb behind neither connects nor disconnects, and
+        has the keyboard again. The orb is returned."""
+        a11y, desktop = self.a11y, self.desktop
+        offer = "发现新版本 9.9.9"
+        released = desktop.get_json("/releases/windows/latest.json")
+        desktop.control("POST", "/__control/config", {
+            "release_version": "9.9.9", "release_build": released["versionCode"] + 1000})
+        try:
+            self.open_account_page("账号", "个人中心")
+            a11y.press(self.wait_for("the account page's 检查更新", role="push button",
+                                     name="检查更新"))
+            self.wait_for("the update offer after 检查更新", role="label", name=offer, timeout=30)
+            desktop.key("Escape")
+            wait_until(lambda: a11y.find(self.app, role="label", name=offer) is None,
+                       "Escape to close the update offer", timeout=10)
+        finally:
+            desktop.control("POST", "/__control/config", {
+                "release_version": released["versionName"],
+                "release_build": released["versionCode"]})
+        a11y.press(self.wait_for("the account page's 返回", role="push button", name="返回"))
+        wait_until(self.orb, "the home page")
+        self.focus.focused.clear()
+        orb = self.tab_to("push button", self.orb_name, "the orb")
+        if a11y.find(self.app, role="label", name=offer) is not None:
+            raise StepFailed("the unanswered update was offered again before the window was left")
+        # Coming back to the window offers the unanswered release again, over the orb.
+        self.leave_and_come_back(window)
+        self.wait_for("the update offer over the orb", role="label", name=offer, timeout=30)
+        self.tab_to("push button", "稍后", "the update offer's 稍后")
+        desktop.hold_key("Return", 0.15)
+        wait_until(lambda: a11y.find(self.app, role="label", name=offer) is None,
+                   "Return on 稍后 to close the update offer", timeout=10)
+
+        def orb_moved():
+            value = self.orb_value()
+            if value != self.idle_value:
+                return f"Return on 稍后 of the update offer also reached the orb behind it: " \
+                    f"the orb reads {value!r}, not {self.idle_value!r}"
+            return None
+        self.holds_for(2, orb_moved)
+        try:
+            wait_until(lambda: a11y.focused(orb), "the orb to have the keyboard again",
+                       timeout=10)
+        except StepFailed:
+            raise StepFailed(f"after the update offer closed the keyboard is on "
+                             f"{self.keyboard_now() or 'nothing'}, not the orb") from None
+        print("  Return on 稍后 closed the update offer; the orb stayed "
+              f"{self.idle_value!r} and has the keyboard", flush=True)
+        return orb
+
     def keyboard_walk(self):
         """One walk with the keyboard alone while a second accessibility client reads the window:
-        the orb connects and disconnects with Space and keeps the keyboard; a busy refresh button
-        keeps it; a popped page gives it back to the row that pushed it; a refused voucher is
-        heard; a dialog is answered with Enter; the sign-in page is Tabbed from top to bottom and
-        signed in from the keyboard."""
+        Enter on an update offer over the orb leaves the orb alone; the orb connects and
+        disconnects with Space and keeps the keyboard; a pushed page has the keyboard on a named
+        control 2 s later; a busy refresh button keeps it; a popped page gives it back to the row
+        that pushed it; a refused voucher is heard; Return held on a voucher redeems it once; a
+        dialog is answered with Enter; the sign-in page is Tabbed from top to bottom, 忘记密码
+        leaves the keyboard on the reset page, a refused sign-in is heard and the user signs in
+        from the keyboard."""
         a11y, desktop = self.a11y, self.desktop
         window = self.main_window_id()
         walks = desktop.out_dir / "keyboard-walker.count"
@@ -596,8 +720,7 @@ class Journey:
         spoken = a11y.SpokenWatch()
         try:
             self.activate(window)
-            self.focus.focused.clear()
-            orb = self.tab_to("push button", self.orb_name, "the orb")
+            orb = self.update_offer_over_the_orb(window)
             for wanted in (self.connected_value, self.idle_value):
                 self.focus.focused.clear()
                 desktop.key("space")
@@ -616,8 +739,9 @@ class Journey:
             self.open_account_page("账号", "个人中心")
             devices_row = self.wait_for("the account page's 设备管理", role="push button",
                                         name="设备管理")
-            self.press_key_on(devices_row, "Return", "the account page's 设备管理")
-            self.keyboard_on_the_pushed_page("the devices page")
+            pressed = self.press_key_on(devices_row, "Return", "the account page's 设备管理")
+            self.wait_for("the devices page", role="label", name="设备管理")
+            self.keyboard_settles_on_the_page("the devices page", pressed, "设备管理")
             refresh = self.wait_for("the devices page's 刷新设备", role="push button",
                                     name="刷新设备")
             wait_until(lambda: a11y.enabled(refresh), "the device list's first load")
@@ -637,9 +761,9 @@ class Journey:
 
             vouchers_row = self.wait_for("the account page's 兑换券", role="push button",
                                          name="兑换券")
-            self.press_key_on(vouchers_row, "Return", "the account page's 兑换券")
-            self.keyboard_on_the_pushed_page("the voucher page")
+            pressed = self.press_key_on(vouchers_row, "Return", "the account page's 兑换券")
             field = self.wait_for("the voucher code field", role="text", name="输入兑换券码")
+            self.keyboard_settles_on_the_page("the voucher page", pressed, "兑换券")
             self.focus_on(field, "the voucher code field")
             desktop.xdotool("type", "--delay", "40", "NO-SUCH-CODE")
             wait_until(lambda: a11y.text_of(field) == "NO-SUCH-CODE", "the code in its field",
@@ -648,17 +772,10 @@ class Journey:
             self.tab_to("push button", "立即兑换", "立即兑换")
             spoken.heard.clear()
             desktop.key("Return")
-            try:
-                def heard():
-                    self.focus.pump(0.1)  # delivers the events to every watch
-                    return any("兑换码不可用" in text for text in spoken.alerts())
-                wait_until(heard, "a screen reader to hear 兑换码不可用", timeout=30)
-            except StepFailed:
-                raise StepFailed(f"a screen reader never heard 兑换码不可用; it heard "
-                                 f"{spoken.heard}; the keyboard went to "
-                                 f"{self.focused_since()}") from None
+            self.hear(spoken, "兑换码不可用", "a refused voucher")
             print(f"  heard as an alert: {spoken.alerts()}", flush=True)
             desktop.screenshot("keyboard-voucher-refused")
+            self.redeem_with_return_held(field, spoken)
             back = self.wait_for("the voucher page's 返回", role="push button", name="返回")
             self.press_key_on(back, "Return", "the voucher page's 返回")
             self.keyboard_is_on("push button", "兑换券",
@@ -681,9 +798,23 @@ class Journey:
             if order != SIGN_IN_TAB_ORDER:
                 raise StepFailed(f"Tab on the sign-in page went {order}, expected "
                                  f"{SIGN_IN_TAB_ORDER}")
+            forgot = self.wait_for("the sign-in page's 忘记密码", role="push button",
+                                   name="忘记密码")
+            pressed = self.press_key_on(forgot, "Return", "the sign-in page's 忘记密码")
+            self.wait_for("the password reset page", role="label", name="找回密码")
+            self.keyboard_settles_on_the_page("the password reset page", pressed, "忘记密码")
+            a11y.press(self.wait_for("the reset page's 返回", role="push button", name="返回"))
+            email = self.wait_for("the sign-in page again", role="text", name="邮箱")
             self.focus_on(email, "the e-mail field")
             desktop.xdotool("type", "--delay", "30", DEMO_EMAIL)
             desktop.key("Tab")
+            desktop.xdotool("type", "--delay", "30", "NotThePassword1")
+            spoken.heard.clear()
+            desktop.key("Return")
+            self.hear(spoken, "邮箱或密码错误", "a refused sign-in")
+            password = self.wait_for("the password field", role="password text", name="密码")
+            a11y.type_into(password, "")
+            self.focus_on(password, "the password field")
             desktop.xdotool("type", "--delay", "30", DEMO_PASSWORD)
             desktop.key("Return")
             wait_until(self.orb, "the home page after signing in from the keyboard", timeout=90)
@@ -720,9 +851,13 @@ class Journey:
                 return header[len("Bearer "):]
         raise StepFailed("the client made no signed-in call")
 
-    def me_requests(self):
+    def requests_to(self, method, path):
+        """How many requests of the method and path (query left aside) the dev server logged."""
         return sum(1 for r in self.desktop.get_json("/__control/requests")
-                   if r["method"] == "GET" and r["path"].split("?")[0] == "/api/v1/me")
+                   if r["method"] == method and r["path"].split("?")[0] == path)
+
+    def me_requests(self):
+        return self.requests_to("GET", "/api/v1/me")
 
     def expiry_line(self):
         label = self.wait_for("the account page's expiry line", role="label",

@@ -489,6 +489,13 @@ class Desktop:
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", *keys)
 
+    def hold_key(self, key, seconds):
+        """A key held down as a user holds it: the press, the server's auto-repeat while it is
+        down, then the release."""
+        self.xdotool("keydown", "--clearmodifiers", key)
+        time.sleep(seconds)
+        self.xdotool("keyup", "--clearmodifiers", key)
+
     def request_close(self, window):
         """What a window manager's close button does: WM_DELETE_WINDOW to the window."""
         send_delete_window(self.env["DISPLAY"], int(window))
