@@ -545,11 +545,18 @@ class Journey:
         return seen
 
     def keyboard_is_on(self, role, name, what, timeout=20):
-        """Waits until the control is the last to take the keyboard; names where it went."""
+        """Waits until the control has the keyboard: the last to take it or, when nothing took
+        it since the watch was cleared (it never left), the control focused now; names where it
+        went."""
+        def matches(control):
+            return control is not None and self.a11y.role_of(control) == role and \
+                control.name == name
+
         def there():
             latest = self.focus.latest()
-            return latest is not None and self.a11y.role_of(latest) == role and \
-                latest.name == name
+            if latest is not None:
+                return matches(latest)
+            return matches(self.a11y.focused_control(self.app))
         try:
             wait_until(there, what, timeout=timeout)
         except StepFailed:
