@@ -83,6 +83,25 @@ TEST_F(KitAccessibilityTest, ADialogWithOtherContentIsDescribedByThatContent) {
             QStringLiteral("澜帆已有新版本，可前往官网下载更新。"));
 }
 
+TEST_F(KitAccessibilityTest, ADialogWhoseSentenceIsItsContentIsDescribedByThatSentence) {
+  // The removal of another device: the sentence quoting its name is content, not the message.
+  AlertDialog dialog(QStringLiteral("移除设备"), QString());
+  auto* sentence = new QLabel(
+      QStringLiteral("这将撤销“办公室笔记本”的登录会话和所有节点凭据，完成后释放一个名额。"));
+  dialog.setContent(sentence);
+  dialog.addButton(QStringLiteral("取消"), ButtonVariant::text, false);
+  dialog.addButton(QStringLiteral("确认移除"), ButtonVariant::filled, true);
+  QAccessibleInterface* accessible = accessibleOf(&dialog);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("移除设备"));
+  EXPECT_EQ(accessible->text(QAccessible::Description), sentence->text());
+
+  dialog.setTitle(QStringLiteral("Remove device"));
+  sentence->setText(
+      QStringLiteral("This signs “Office laptop” out and revokes its node "
+                     "credentials, freeing one place."));
+  EXPECT_EQ(accessible->text(QAccessible::Description), sentence->text());
+}
+
 TEST_F(KitAccessibilityTest, EachAnnouncedLineIsANotificationHeardOnceAsASnackBarIs) {
   testing::AnnouncementWatch watch;
   announce(page, QStringLiteral("邮箱或密码错误"));
