@@ -11,6 +11,7 @@
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/background/landscape_backdrop.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
@@ -136,6 +137,7 @@ QCoro::Task<void> DeviceScreen::_load() {
   }
   _isBusy = false;
   _render();
+  if (_error) announce(this, errorText());
 }
 
 QCoro::Task<void> DeviceScreen::_remove(BoundDevice device) {
@@ -212,6 +214,7 @@ QCoro::Task<void> DeviceScreen::_remove(BoundDevice device) {
   // For this installation the home flow signs out and the page goes with the session.
   _isBusy = false;
   _render();
+  if (_error) announce(this, errorText());
 }
 
 void DeviceScreen::_rebuildList() {
