@@ -1,7 +1,5 @@
 #include "ui/shared/overlay/snack_bar_host.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -13,6 +11,7 @@
 #include <algorithm>
 
 #include "ui/core/time/system_clock.h"
+#include "ui/shared/accessibility/notification.h"
 #include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/localization/toolkit_texts.h"
 #include "ui/shared/overlay/overlay_layer.h"
@@ -30,16 +29,6 @@ constexpr int kShadow = 6;
 
 std::unique_ptr<Clock> ownClockUnless(Clock* clock) {
   return clock != nullptr ? nullptr : std::make_unique<SystemClock>();
-}
-
-// The host as assistive technology sees it: a notification named by its message. AT-SPI's
-// notification role is the alert that screen readers speak as soon as it shows (Orca reads a
-// notification on its showing change and says nothing for a plain alert).
-QAccessibleInterface* snackBarHostAccessible(const QString&, QObject* object) {
-  if (auto* host = qobject_cast<SnackBarHost*>(object)) {
-    return new QAccessibleWidget(host, QAccessible::Notification);
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -61,11 +50,8 @@ SnackBarHost::SnackBarHost(QWidget* window, Clock* clock)
       _message(new QLabel(this)),
       _actionButton(new QPushButton(this)),
       _closeButton(new QToolButton(this)) {
-  static const bool accessibilityInstalled = [] {
-    QAccessible::installFactory(snackBarHostAccessible);
-    return true;
-  }();
-  (void)accessibilityInstalled;
+  // Heard as a screen reader hears every announcement: a notification named by its message.
+  markAsNotification(this);
   setObjectName(QStringLiteral("snackBarHost"));
   // The keyboard only passes through; when the bar goes, it goes back to where it came from.
   markKeyboardScope(this, KeyboardScope::passing);
@@ -136,7 +122,6 @@ void SnackBarHost::_showNext() {
   _queue.pop_front();
   const SnackBar& bar = *_current;
   _message->setText(bar.message);
-  setAccessibleName(bar.message);
   _message->setAccessibleName(bar.message);
   _actionButton->setText(bar.actionLabel);
   _actionButton->setAccessibleName(bar.actionLabel);
@@ -151,12 +136,7 @@ void SnackBarHost::_showNext() {
   layout()->setContentsMargins(inset + 16, inset + 6, inset + (persistent || !bar.actionLabel.isEmpty() ? 8 : 16), inset + 6);
 
   _place();
-  if (isVisible()) {
-    // A message that follows another without a gap: showing again is what is announced.
-    QAccessibleEvent event(this, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&event);
-  }
-  QWidget::show();
+  showNotification(this, bar.message);
   raise();
   // Dialogs stay above snack bars.
   if (OverlayLayer* layer = OverlayLayer::find(this); layer != nullptr && layer->isVisible()) {

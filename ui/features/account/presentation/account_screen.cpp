@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "ui/core/async/operation_cancelled.h"
@@ -17,6 +18,7 @@
 #include "ui/core/localization/translate.h"
 #include "ui/features/account/presentation/account_rules.h"
 #include "ui/features/updates/presentation/update_version_panel.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
 #include "ui/shared/overlay/snack_bar.h"
@@ -312,12 +314,17 @@ class LoginHeader : public Card {
   }
 
   void setAuthenticating(bool authenticating) {
+    if (authenticating) _awaitingAnswer = true;
     _authenticating = authenticating;
     _sync();
   }
   void setErrorMessage(const std::optional<QString>& message) {
+    // The first message once the submit is over answers it; later redraws repeat it unheard.
+    const bool answered = _awaitingAnswer && !_authenticating;
+    if (answered) _awaitingAnswer = false;
     _errorMessage = message;
     _sync();
+    if (answered && message) announce(this, _error->text());
   }
 
   void retranslate() {
@@ -336,6 +343,17 @@ class LoginHeader : public Card {
   }
 
  private:
+  // The texts of the failed checks, from the top of the form down, as the fields show them.
+  void _announceFailedChecks() {
+    QStringList failed;
+    for (const TextField* field : {_email, _referral, _code, _password}) {
+      if (const std::optional<QString> error = field->error(); error && field->isVisibleTo(this)) {
+        failed.append(*error);
+      }
+    }
+    announce(this, failed.join(QLatin1Char('\n')));
+  }
+
   bool _validate() {
     bool valid = true;
     const auto check = [&valid](TextField* field, const std::optional<QString>& key) {
@@ -354,7 +372,10 @@ class LoginHeader : public Card {
   void _submitForm() {
     if (_authenticating) return;
     _checked = true;
-    if (!_validate()) return;
+    if (!_validate()) {
+      _announceFailedChecks();
+      return;
+    }
     if (QWidget* focused = window()->focusWidget()) focused->clearFocus();
     const QString email = _email->text().trimmed();
     if (_registering) {
@@ -421,6 +442,8 @@ class LoginHeader : public Card {
   bool _requesting = false;
   bool _authenticating = false;
   bool _checked = false;
+  // A submit went out and its answer has not come yet.
+  bool _awaitingAnswer = false;
   std::optional<QString> _errorMessage;
 
   QLabel* _title;

@@ -21,6 +21,7 @@
 #include "ui/shared/overlay/overlay_dialog.h"
 #include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/overlay/snack_bar_host.h"
+#include "ui/shared/testing/announcement_watch.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/widgets/language_selector.h"
 #include "ui/shared/widgets/text_field.h"
@@ -307,6 +308,37 @@ class AccountScreenLooks : public ::testing::TestWithParam<const char*>,
  protected:
   AccountScreenLooks() : AccountScreenFixture(QString::fromLatin1(GetParam())) {}
 };
+
+// The sign-in form's failed checks are heard as the submit shows them, and a refusal once, as it
+// answers the submit; redraws of the same state and a language switch are not heard.
+TEST_P(AccountScreenLooks, FailedChecksAndARefusedSignInAreHeardOnce) {
+  renderer.render(frame, {1280, 720});
+  testing::AnnouncementWatch watch;
+  QTest::mouseClick(button(QStringLiteral("登录")), Qt::LeftButton);
+  ASSERT_TRUE(field(QStringLiteral("邮箱"))->error());
+  ASSERT_TRUE(field(QStringLiteral("密码"))->error());
+  EXPECT_EQ(watch.heard(), QStringList{*field(QStringLiteral("邮箱"))->error() + QLatin1Char('\n') +
+                                       *field(QStringLiteral("密码"))->error()});
+
+  watch.clear();
+  field(QStringLiteral("邮箱"))->setText(QStringLiteral("x@y.test"));
+  field(QStringLiteral("密码"))->setText(QStringLiteral("wrong"));
+  QTest::mouseClick(button(QStringLiteral("登录")), Qt::LeftButton);
+  ASSERT_EQ(logins.size(), 1u);
+  // The flow draws the page at each step of the sign-in.
+  screen.setAuthenticating(true);
+  screen.setErrorMessage(std::nullopt);
+  screen.setAuthenticating(false);
+  screen.setErrorMessage(QStringLiteral("Invalid Email or Password"));
+  screen.setAuthenticating(false);
+  screen.setErrorMessage(QStringLiteral("Invalid Email or Password"));
+  const bool zh = QString::fromLatin1(GetParam()) == QLatin1String("zh");
+  renderer.setLanguage(zh ? QStringLiteral("en") : QStringLiteral("zh"));
+  renderer.setLanguage(QString::fromLatin1(GetParam()));
+  testing::drainEvents();
+  EXPECT_EQ(watch.heard(), QStringList{zh ? QStringLiteral("邮箱或密码错误")
+                                          : QStringLiteral("Incorrect email or password.")});
+}
 
 TEST_P(AccountScreenLooks, RendersSignedInActiveExpiredAndSignedOut) {
   const QDateTime now = QDateTime::currentDateTime();

@@ -6,12 +6,14 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/features/auth/presentation/auth_controller.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/shell/app_scaffold.h"
 #include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
@@ -21,6 +23,7 @@
 #include "ui/shared/widgets/paper_card.h"
 #include "ui/shared/widgets/progress_ring.h"
 #include "ui/shared/widgets/see_through_scroll_area.h"
+#include "ui/shared/widgets/text_field.h"
 
 namespace ferrowyn::ui {
 
@@ -166,7 +169,7 @@ AuthFormPage::AuthFormPage(AuthController& auth, AppLanguage& language, Ticker* 
   centre->addWidget(bounded, 100);
   centre->addStretch(1);
 
-  connect(&_auth, &AuthController::changed, this, &AuthFormPage::_sync);
+  connect(&_auth, &AuthController::changed, this, &AuthFormPage::_onAuthChanged);
   connect(&_language, &AppLanguage::changed, this, &AuthFormPage::_onLanguage);
 }
 
@@ -196,7 +199,10 @@ bool AuthFormPage::isBusy() const { return _auth.state().status == AuthStatus::a
 void AuthFormPage::submit() {
   if (isBusy()) return;
   _submitted = true;
-  if (!validate()) return;
+  if (!validate()) {
+    _announceFailedChecks();
+    return;
+  }
   if (QWidget* focused = focusWidget()) focused->clearFocus();
   submitValid();
 }
@@ -211,6 +217,24 @@ void AuthFormPage::_sync() {
   const auto& error = _auth.state().error;
   _errorLine->setVisible(error.has_value());
   if (error) _errorLine->setText(i18n::tr(error->message()));
+}
+
+// The controller's answer to a submit or a code request: a refusal that comes to show is heard.
+void AuthFormPage::_onAuthChanged() {
+  const bool errorShown = !_errorLine->isHidden();
+  _sync();
+  if (!errorShown && !_errorLine->isHidden()) announce(this, _errorLine->text());
+}
+
+// The texts of the failed checks, from the top of the form down, as the fields show them.
+void AuthFormPage::_announceFailedChecks() {
+  QStringList failed;
+  for (const TextField* field : findChildren<TextField*>()) {
+    if (const std::optional<QString> error = field->error(); error && field->isVisibleTo(this)) {
+      failed.append(*error);
+    }
+  }
+  announce(this, failed.join(QLatin1Char('\n')));
 }
 
 void AuthFormPage::_onLanguage() {

@@ -52,6 +52,8 @@ class AuthFormPage : public QWidget {
 
  private:
   void _sync();
+  void _onAuthChanged();
+  void _announceFailedChecks();
   void _onLanguage();
   void _orderTabStops();
   QWidget* _brandMark(QWidget* parent);

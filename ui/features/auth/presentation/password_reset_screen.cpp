@@ -14,6 +14,7 @@
 #include "ui/features/auth/data/password_reset_repository.h"
 #include "ui/features/auth/presentation/auth_form_rules.h"
 #include "ui/features/auth/presentation/auth_page_parts.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/localization/toolkit_texts.h"
 #include "ui/shared/overlay/snack_bar.h"
 #include "ui/shared/overlay/snack_bar_host.h"
@@ -130,6 +131,7 @@ QCoro::Task<void> PasswordResetScreen::_submit(bool sendingCode) {
   if (failed) {
     _message = failed;
     _sync();
+    announce(this, _messageLine->text());
     co_return;
   }
   // The keyboard leaves the fields while they are disabled; it comes back when they are not.
@@ -171,6 +173,7 @@ QCoro::Task<void> PasswordResetScreen::_submit(bool sendingCode) {
   }
   _busy = false;
   _sync();
+  announce(this, _messageLine->text());
   _giveBackFocus(focused);
 }
 

@@ -27,6 +27,7 @@
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/shell/app_scaffold.h"
 #include "ui/shared/shell/ink_top_bar.h"
+#include "ui/shared/testing/announcement_watch.h"
 #include "ui/shared/testing/keyboard_probe.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/testing/width_faults.h"
@@ -80,6 +81,67 @@ TEST_F(SignedOutPagesTest, SignInChecksOnSubmitSendsTheTrimmedMailAndShowsTheFai
   page.passwordField()->edit()->setText(QString());
   page.passwordField()->edit()->textEdited(QString());
   EXPECT_FALSE(controller->state().error) << "editing clears the error";
+}
+
+// What the pages show in answer to a submit is heard once, in the page's language: the failed
+// checks, a refused sign-in and the reset page's note. Nothing is heard again when the language
+// changes and the page sets those texts anew.
+TEST_F(SignedOutPagesTest, ChecksARefusalAndTheResetNoteAreHeardOnceInThePagesLanguage) {
+  for (const char* language : {"zh", "en"}) {
+    SCOPED_TRACE(language);
+    const bool zh = QString::fromLatin1(language) == QLatin1String("zh");
+    renderer.setLanguage(QString::fromLatin1(language));
+    testing::AnnouncementWatch watch;
+
+    LoginScreen login(
+        *controller, [] {}, [] {}, renderer.language(), &rig.ticker);
+    login.show();
+    login.submitButton()->click();
+    EXPECT_EQ(watch.heard(), QStringList{*errorOf(login.emailField()) + QLatin1Char('\n') +
+                                         *errorOf(login.passwordField())});
+    if (zh) EXPECT_EQ(watch.heard().value(0), QStringLiteral("请输入邮箱。\n请输入密码。"));
+    watch.clear();
+    login.emailField()->setText(QStringLiteral("demo@ferrowyn.test"));
+    login.passwordField()->setText(QStringLiteral("not-the-password"));
+    login.submitButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return controller->state().status == AuthStatus::error; }));
+    EXPECT_EQ(watch.heard(), QStringList{zh ? QStringLiteral("邮箱或密码错误")
+                                            : QStringLiteral("Incorrect email or password.")});
+    renderer.setLanguage(zh ? QStringLiteral("en") : QStringLiteral("zh"));
+    drainEvents();
+    renderer.setLanguage(QString::fromLatin1(language));
+    drainEvents();
+    EXPECT_EQ(watch.heard().size(), 1) << watch.heard().join(QLatin1Char('|')).toStdString();
+    login.hide();
+
+    watch.clear();
+    RegisterScreen registration(
+        *controller, [] {}, renderer.language(), &rig.ticker);
+    registration.show();
+    registration.emailField()->setText(QStringLiteral("new@ferrowyn.test"));
+    registration.codeField()->setText(QStringLiteral("123456"));
+    registration.passwordField()->setText(QStringLiteral("1234567"));
+    registration.submitButton()->click();
+    EXPECT_EQ(watch.heard(), QStringList{*errorOf(registration.passwordField())});
+    EXPECT_EQ(watch.heard().value(0), zh ? QStringLiteral("密码至少需要 8 个字符。")
+                                         : i18n::tr(QStringLiteral("密码至少需要 8 个字符。")));
+    registration.hide();
+
+    watch.clear();
+    PasswordResetScreen reset(
+        std::make_unique<PasswordResetRepository>(clock, server.baseUrl()), [] {}, [] {},
+        renderer.language());
+    reset.show();
+    reset.emailField()->setText(QStringLiteral("demo@ferrowyn.test"));
+    reset.sendCodeButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return !reset.isBusy(); }));
+    ASSERT_EQ(watch.heard().size(), 1);
+    EXPECT_EQ(watch.heard().front(), reset.messageLine()->text());
+    EXPECT_EQ(watch.heard().front(),
+              i18n::tr(QStringLiteral(
+                  "如该邮箱可以找回密码，将收到有效期 15 分钟的重置码，请同时检查垃圾邮件。")));
+    EXPECT_EQ(watch.heard().front().startsWith(QStringLiteral("如该邮箱")), zh);
+  }
 }
 
 TEST_F(SignedOutPagesTest, RegistrationRulesAndTheCodeButton) {

@@ -13,6 +13,7 @@
 #include "ui/core/localization/translate.h"
 #include "ui/features/countries/presentation/country_row.h"
 #include "ui/features/countries/presentation/pull_to_refresh.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/background/shanshui_background.h"
 #include "ui/shared/shell/ink_top_bar.h"
 #include "ui/shared/theme/color_scheme.h"
@@ -191,7 +192,9 @@ void CountrySelectionScreen::_render() {
   }
   for (const CountrySummary& country : *_countries) {
     auto* row = new CountryRow(country, country.code().toUpper() == preferred);
-    connect(row, &QAbstractButton::clicked, this, [this, country] {
+    connect(row, &QAbstractButton::clicked, this, [this, row, country] {
+      // The page gives way to the home page at once; the choice is heard as the row names it.
+      announce(this, row->text());
       if (_fields.onSelected) _fields.onSelected(country);
     });
     _rowsLayout->addWidget(row);

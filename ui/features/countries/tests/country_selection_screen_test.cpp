@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QStackedWidget>
@@ -18,6 +19,7 @@
 #include "ui/features/countries/presentation/country_display_name.h"
 #include "ui/features/countries/presentation/country_row.h"
 #include "ui/shared/shell/ink_top_bar.h"
+#include "ui/shared/testing/announcement_watch.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -79,6 +81,30 @@ TEST_F(CountrySelectionScreenTest, ListsTheCountriesAndPicksOne) {
 
   page->findChild<InkTopBar*>()->backButton()->click();
   EXPECT_EQ(backs, 1);
+}
+
+// The page gives way to the home page as soon as a country is chosen, so the choice is heard by
+// its name, once, in the interface's language.
+TEST_F(CountrySelectionScreenTest, ACountryChosenWithTheKeyboardIsHeardOnceByItsName) {
+  for (const char* language : {"zh", "en"}) {
+    SCOPED_TRACE(language);
+    i18n::setActiveLanguageCode(QString::fromLatin1(language));
+    picked.clear();
+    auto page = makePage("hk");
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    ASSERT_TRUE(pumpUntil([&] { return !page->isLoading(); }));
+    testing::AnnouncementWatch watch;
+    page->rows()[2]->setFocus();
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(picked, QStringList{"US"});
+    EXPECT_EQ(watch.heard(),
+              QStringList{QString::fromLatin1(language) == "zh" ? QStringLiteral("美国")
+                                                                : QStringLiteral("United States")});
+  }
+  i18n::setActiveLanguageCode("zh");
 }
 
 TEST_F(CountrySelectionScreenTest, NamesTwelveCodesInAnyCase) {

@@ -11,6 +11,7 @@
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/background/landscape_backdrop.h"
 #include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/keyboard/keyboard_mark.h"
@@ -138,6 +139,7 @@ QCoro::Task<void> DeviceScreen::_load() {
   }
   _isBusy = false;
   _render();
+  if (_error) announce(this, errorText());
 }
 
 QCoro::Task<void> DeviceScreen::_remove(BoundDevice device) {
@@ -214,6 +216,7 @@ QCoro::Task<void> DeviceScreen::_remove(BoundDevice device) {
   // For this installation the home flow signs out and the page goes with the session.
   _isBusy = false;
   _render();
+  if (_error) announce(this, errorText());
 }
 
 void DeviceScreen::_rebuildList() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -15,10 +16,12 @@
 #include "ui/core/localization/translate.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/ticker_rig.h"
+#include "ui/shared/accessibility/kit_accessibility.h"
 #include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/overlay/overlay_dialog.h"
 #include "ui/shared/overlay/overlay_layer.h"
+#include "ui/shared/testing/announcement_watch.h"
 #include "ui/shared/testing/keyboard_probe.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/testing/width_faults.h"
@@ -236,6 +239,59 @@ TEST_P(DeviceScreenTest, ThisDeviceAndAFailedRemoval) {
   EXPECT_EQ(page->errorText(),
             i18n::tr(QStringLiteral("尚未完成移除确认，暂保留设备记录。请重新加载确认结果；若登录已"
                                     "失效，请重新登录后继续移除。")));
+}
+
+// Each error line is heard once, as it appears after the user's refresh or removal, in the page's
+// language; a language switch sets it again unheard. The removal dialog for another device reads
+// its sentence, which names the device.
+TEST_P(DeviceScreenTest, EachErrorIsHeardOnceAndTheRemovalDialogReadsItsSentence) {
+  installKitAccessibility();
+  testing::AnnouncementWatch watch;
+  auto page = loaded();
+  page->refreshButton()->click();
+  loadGate.fail(std::make_exception_ptr(std::runtime_error("HTTP 500")));
+  drainEvents();
+  QStringList expected{i18n::tr(QStringLiteral("暂时无法读取设备，请检查网络后重试。"))};
+  EXPECT_EQ(watch.heard(), expected);
+  const bool zh = QString::fromLatin1(GetParam()) == QLatin1String("zh");
+  renderer.setLanguage(zh ? QStringLiteral("en") : QStringLiteral("zh"));
+  drainEvents();
+  renderer.setLanguage(QString::fromLatin1(GetParam()));
+  drainEvents();
+  EXPECT_EQ(watch.heard(), expected);
+  page->reloadButton()->click();
+  loadGate.complete(threeOverTwo());
+  drainEvents();
+
+  page->removeButtons()[1]->click();
+  drainEvents();
+  QAccessibleInterface* dialog =
+      QAccessible::queryAccessibleInterface(OverlayLayer::find(page.get())->topDialog());
+  EXPECT_EQ(dialog->text(QAccessible::Name), i18n::tr(QStringLiteral("移除设备")));
+  EXPECT_EQ(dialog->text(QAccessible::Description),
+            i18n::tr(QStringLiteral("这将撤销“{0}”的登录会话和所有节点凭据，完成后释放一个名额。"),
+                     {QStringLiteral("iPhone")}));
+  ASSERT_TRUE(answerDialog(*page, i18n::tr(QStringLiteral("确认移除"))));
+  removeGate.fail(std::make_exception_ptr(std::runtime_error("403")));
+  drainEvents();
+  expected << i18n::tr(
+      QStringLiteral("尚未完成移除确认，暂保留设备记录。请重新加载确认结果；若登录已"
+                     "失效，请重新登录后继续移除。"));
+  EXPECT_EQ(watch.heard(), expected);
+
+  page->removeButtons()[1]->click();
+  drainEvents();
+  ASSERT_TRUE(answerDialog(*page, i18n::tr(QStringLiteral("确认移除"))));
+  removeGate.complete();
+  drainEvents();
+  loadGate.fail(std::make_exception_ptr(std::runtime_error("offline")));
+  drainEvents();
+  expected << i18n::tr(QStringLiteral("设备已移除，但最新列表暂时无法读取，请重新加载。"));
+  EXPECT_EQ(watch.heard(), expected);
+  EXPECT_EQ(
+      expected.front(),
+      zh ? QStringLiteral("暂时无法读取设备，请检查网络后重试。")
+         : QStringLiteral("Couldn't load your devices. Check your connection and try again."));
 }
 
 // Each name shows whole on as few lines as its room allows, breaking inside a word only where the

@@ -15,6 +15,7 @@
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/core/localization/translation_table.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/background/landscape_backdrop.h"
 #include "ui/shared/overlay/snack_bar.h"
 #include "ui/shared/overlay/snack_bar_host.h"
@@ -140,6 +141,7 @@ QCoro::Task<void> ReferralScreen::_load() {
   }
   _isLoading = false;
   _render();
+  if (_error) announce(this, errorText());
 }
 
 void ReferralScreen::_copy(const QString& text) {

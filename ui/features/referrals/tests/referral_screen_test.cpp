@@ -16,6 +16,7 @@
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/shared/overlay/snack_bar_host.h"
+#include "ui/shared/testing/announcement_watch.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/widgets/pull_to_refresh_area.h"
 
@@ -158,6 +159,31 @@ TEST_P(ReferralScreenTest, AFailedReloadReplacesTheSummaryWithTheFailureText) {
   renderer.save(*page, {720, 540}, QStringLiteral("referrals-failed"));
   page->retryButton()->click();
   EXPECT_EQ(loads, 3);
+}
+
+// The failure line is heard once for each failed load the user started, in the page's language,
+// and not again when the language changes.
+TEST_P(ReferralScreenTest, AFailedSummaryIsHeardOnceInThePagesLanguage) {
+  testing::AnnouncementWatch watch;
+  auto page = open();
+  gate.fail(std::make_exception_ptr(std::runtime_error("offline")));
+  drainEvents();
+  const QString failure = i18n::tr(QStringLiteral("暂时无法读取邀请奖励，请稍后重试。"));
+  EXPECT_EQ(watch.heard(), QStringList{failure});
+  EXPECT_EQ(failure,
+            zh() ? QStringLiteral("暂时无法读取邀请奖励，请稍后重试。")
+                 : QStringLiteral("Couldn't load referral rewards. Please try again later."));
+
+  renderer.setLanguage(zh() ? QStringLiteral("en") : QStringLiteral("zh"));
+  drainEvents();
+  renderer.setLanguage(QString::fromLatin1(GetParam()));
+  drainEvents();
+  EXPECT_EQ(watch.heard().size(), 1) << "a language switch sets the line again unheard";
+
+  page->retryButton()->click();
+  gate.fail(std::make_exception_ptr(std::runtime_error("offline")));
+  drainEvents();
+  EXPECT_EQ(watch.heard(), (QStringList{failure, failure}));
 }
 
 TEST_P(ReferralScreenTest, CopiesTheCodeAndTheInvitation) {

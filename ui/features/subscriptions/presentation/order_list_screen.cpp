@@ -13,6 +13,7 @@
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
 #include "ui/features/subscriptions/presentation/payment_rules.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/background/landscape_backdrop.h"
 #include "ui/shared/localization/toolkit_texts.h"
 #include "ui/shared/shell/ink_top_bar.h"
@@ -160,6 +161,7 @@ QCoro::Task<void> OrderListScreen::_load(int generation) {
     _listHolder = nullptr;
   }
   _render();
+  if (_failed) announce(this, _retry->text());
 }
 
 QCoro::Task<void> OrderListScreen::_open(PaymentOrder order) {

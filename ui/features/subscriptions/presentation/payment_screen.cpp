@@ -15,6 +15,7 @@
 #include "ui/core/time/clock.h"
 #include "ui/features/subscriptions/presentation/payment_rules.h"
 #include "ui/features/subscriptions/presentation/qr_code_view.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/background/landscape_backdrop.h"
 #include "ui/shared/shell/ink_top_bar.h"
 #include "ui/shared/theme/app_theme.h"
@@ -182,9 +183,11 @@ QCoro::Task<void> PaymentScreen::_poll() {
     _render();
     co_return;
   }
+  const bool paidNow = answer->isPaid() && !_order.isPaid();
   _order = std::move(*answer);
   _error.reset();
   _render();
+  if (paidNow) announce(this, _status->text());
   if (_order.isPaid()) {
     co_await _notifyPaid();
     if (!self) co_return;

@@ -10,6 +10,7 @@
 #include "ui/core/async/completer.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/ticker_rig.h"
+#include "ui/shared/testing/announcement_watch.h"
 #include "ui/shared/testing/page_renderer.h"
 
 namespace ferrowyn::ui {
@@ -97,6 +98,28 @@ TEST_P(OrderListScreenTest, OpeningAnOrderReloadsWhenItsPageCloses) {
   EXPECT_EQ(loads, 2);
   EXPECT_TRUE(page->isLoading());
   EXPECT_EQ(page->rows().size(), 5) << "the previous list stays until the answer";
+}
+
+// Each failed load is heard once, in the page's language; a language switch sets the line again
+// unheard.
+TEST_P(OrderListScreenTest, AFailedListIsHeardOnceForEachLoad) {
+  testing::AnnouncementWatch watch;
+  auto page = open();
+  renderer.render(*page, {720, 540});
+  gate.fail(std::make_exception_ptr(std::runtime_error("offline")));
+  drainEvents();
+  const QString failure = QString::fromLatin1(GetParam()) == "zh"
+                              ? QStringLiteral("订单加载失败，点击重试")
+                              : QStringLiteral("Couldn't load orders. Click to retry");
+  EXPECT_EQ(watch.heard(), QStringList{failure});
+  renderer.setLanguage(QString::fromLatin1(GetParam()) == "zh" ? QStringLiteral("en")
+                                                               : QStringLiteral("zh"));
+  renderer.setLanguage(QString::fromLatin1(GetParam()));
+  drainEvents();
+  page->retryButton()->click();
+  gate.fail(std::make_exception_ptr(std::runtime_error("offline")));
+  drainEvents();
+  EXPECT_EQ(watch.heard(), (QStringList{failure, failure}));
 }
 
 TEST_P(OrderListScreenTest, FailureEmptyAndTheReloadThatKeepsTheFailureShown) {

@@ -21,6 +21,7 @@
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/features/subscriptions/data/subscription_repository.h"
 #include "ui/features/subscriptions/presentation/qr_code_view.h"
+#include "ui/shared/testing/announcement_watch.h"
 #include "ui/shared/testing/page_renderer.h"
 
 namespace ferrowyn::ui {
@@ -209,6 +210,36 @@ TEST_F(PaymentScreenTest, AnOrderPaidWhileOpenReportsOnceWithoutTheRefreshButton
   EXPECT_FALSE(page->refreshSubscriptionButton()->isVisibleTo(page.get()));
   tick(10);
   EXPECT_EQ(paidCalls, 1);
+}
+
+// The confirmation is heard once, as the poll finds the order paid, in the page's language; later
+// ticks and a language switch draw it again unheard. An order already paid when opened is read
+// with its page.
+TEST_F(PaymentScreenTest, APaymentConfirmedWhileOpenIsHeardOnce) {
+  for (const char* language : {"zh", "en"}) {
+    SCOPED_TRACE(language);
+    renderer.setLanguage(QString::fromLatin1(language));
+    testing::AnnouncementWatch watch;
+    auto page = open(makeOrder());
+    nextAnswer = [] { return makeOrder("paid"); };
+    tick(5);
+    const QString confirmed = QString::fromLatin1(language) == "zh"
+                                  ? QStringLiteral("付款已确认")
+                                  : QStringLiteral("Payment confirmed");
+    EXPECT_EQ(watch.heard(), QStringList{confirmed});
+    tick(10);
+    renderer.setLanguage(QString::fromLatin1(language) == "zh" ? QStringLiteral("en")
+                                                               : QStringLiteral("zh"));
+    drainEvents();
+    EXPECT_EQ(watch.heard(), QStringList{confirmed});
+
+    renderer.setLanguage(QString::fromLatin1(language));
+    watch.clear();
+    auto paid = open(makeOrder("paid"));
+    tick(10);
+    EXPECT_TRUE(watch.heard().isEmpty());
+    nextAnswer = [] { return makeOrder(); };
+  }
 }
 
 TEST_F(PaymentScreenTest, AnAnswerForAnotherOrderIsIgnored) {

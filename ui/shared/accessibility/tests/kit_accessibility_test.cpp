@@ -13,8 +13,11 @@
 #include <optional>
 
 #include "ui/core/testing/event_loop.h"
+#include "ui/shared/accessibility/announce.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
+#include "ui/shared/overlay/snack_bar_host.h"
+#include "ui/shared/testing/announcement_watch.h"
 #include "ui/shared/theme/icons.h"
 #include "ui/shared/widgets/form_fields.h"
 
@@ -78,6 +81,52 @@ TEST_F(KitAccessibilityTest, ADialogWithOtherContentIsDescribedByThatContent) {
   EXPECT_EQ(accessible->role(), QAccessible::Dialog);
   EXPECT_EQ(accessible->text(QAccessible::Description),
             QStringLiteral("澜帆已有新版本，可前往官网下载更新。"));
+}
+
+TEST_F(KitAccessibilityTest, ADialogWhoseSentenceIsItsContentIsDescribedByThatSentence) {
+  // The removal of another device: the sentence quoting its name is content, not the message.
+  AlertDialog dialog(QStringLiteral("移除设备"), QString());
+  auto* sentence = new QLabel(
+      QStringLiteral("这将撤销“办公室笔记本”的登录会话和所有节点凭据，完成后释放一个名额。"));
+  dialog.setContent(sentence);
+  dialog.addButton(QStringLiteral("取消"), ButtonVariant::text, false);
+  dialog.addButton(QStringLiteral("确认移除"), ButtonVariant::filled, true);
+  QAccessibleInterface* accessible = accessibleOf(&dialog);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("移除设备"));
+  EXPECT_EQ(accessible->text(QAccessible::Description), sentence->text());
+
+  dialog.setTitle(QStringLiteral("Remove device"));
+  sentence->setText(
+      QStringLiteral("This signs “Office laptop” out and revokes its node "
+                     "credentials, freeing one place."));
+  EXPECT_EQ(accessible->text(QAccessible::Description), sentence->text());
+}
+
+TEST_F(KitAccessibilityTest, EachAnnouncedLineIsANotificationHeardOnceAsASnackBarIs) {
+  testing::AnnouncementWatch watch;
+  announce(page, QStringLiteral("邮箱或密码错误"));
+  EXPECT_EQ(watch.heard(), QStringList{QStringLiteral("邮箱或密码错误")});
+  // A second refusal of the same kind is heard again; an empty line is nothing to hear.
+  announce(page, QStringLiteral("邮箱或密码错误"));
+  announce(page, QString());
+  announce(page, QStringLiteral("Incorrect email or password."));
+  EXPECT_EQ(watch.heard(),
+            (QStringList{QStringLiteral("邮箱或密码错误"), QStringLiteral("邮箱或密码错误"),
+                         QStringLiteral("Incorrect email or password.")}));
+
+  // The window's one announcer: a notification named by the latest line, with no keyboard stop.
+  const QList<QWidget*> announcers = window.findChildren<QWidget*>(QStringLiteral("announcer"));
+  ASSERT_EQ(announcers.size(), 1);
+  QAccessibleInterface* accessible = accessibleOf(announcers.front());
+  EXPECT_EQ(accessible->role(), QAccessible::Notification);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Incorrect email or password."));
+  EXPECT_FALSE(accessible->state().invisible);
+  EXPECT_FALSE(accessible->state().focusable);
+
+  // A snack bar is heard the same way.
+  watch.clear();
+  SnackBarHost::of(page)->showSnackBar(SnackBar(QStringLiteral("已复制")));
+  EXPECT_EQ(watch.heard(), QStringList{QStringLiteral("已复制")});
 }
 
 struct Glyph {

@@ -83,16 +83,17 @@ class ConnectOrbAccessible final : public QAccessibleWidget {
   }
 
   // Disabled while taps do not reach the action, though the widget itself stays enabled so
-  // that it keeps the keyboard through its busy states.
+  // that it keeps the keyboard through its busy states; and disabled as a widget while an open
+  // dialog blocks the window behind it.
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
-    state.disabled = !_orb()->isTapEnabled();
+    state.disabled = !_pressable();
     return state;
   }
 
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
-    if (_orb()->isTapEnabled()) names.prepend(pressAction());
+    if (_pressable()) names.prepend(pressAction());
     return names;
   }
 
@@ -106,6 +107,7 @@ class ConnectOrbAccessible final : public QAccessibleWidget {
 
  private:
   ConnectOrb* _orb() const { return static_cast<ConnectOrb*>(widget()); }
+  bool _pressable() const { return _orb()->isTapEnabled() && _orb()->isEnabled(); }
 };
 
 QAccessibleInterface* connectOrbAccessible(const QString&, QObject* object) {

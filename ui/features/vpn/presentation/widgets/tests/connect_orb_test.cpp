@@ -455,18 +455,22 @@ TEST_F(ConnectOrbTest, IsAPushButtonToAssistiveTechnology) {
   EXPECT_EQ(taps, 3);
 }
 
-TEST_F(ConnectOrbTest, BehindAnOpenDialogAssistiveTechnologyCannotPressIt) {
+TEST_F(ConnectOrbTest, BehindAnOpenDialogAssistiveTechnologyCannotPressItAndReadsItDisabled) {
   QWidget window;
   ConnectOrb* orb = makeOrb(TunnelState::connected).release();
   orb->setParent(&window);
-  QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(orb)->actionInterface();
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(orb);
+  QAccessibleActionInterface* actions = button->actionInterface();
   ASSERT_NE(actions, nullptr);
   auto* dialog = new AlertDialog(QStringLiteral("发现新版本 9.9.9"), QStringLiteral("正文"));
   auto answer = showDialog<bool>(orb, dialog);
+  EXPECT_TRUE(button->state().disabled);
+  EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   actions->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(taps, 0);
   dialog->dismiss();
   EXPECT_EQ(testing::runTask(std::move(answer)), std::nullopt);
+  EXPECT_FALSE(button->state().disabled);
   actions->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(taps, 1);
 }
