@@ -11,8 +11,11 @@
 #include "ui/core/time/clock.h"
 #include "ui/features/auth/presentation/auth_controller.h"
 #include "ui/features/countries/data/region_preference_store.h"
+#include "ui/features/home/presentation/home_screen.h"
 #include "ui/features/vpn/platform/vpn_platform.h"
 #include "ui/features/vpn/presentation/vpn_controller.h"
+#include "ui/features/vpn/presentation/widgets/connect_orb.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/shell/windows_desktop_shell.h"
 
@@ -259,10 +262,16 @@ void AuthenticatedHomeFlow::_showRedeem() {
 }
 
 void AuthenticatedHomeFlow::_handlePreferredCountrySelected(const CountrySummary& country) {
+  // The chosen row goes with its page; the orb that now connects to the country is what comes
+  // next, and the keyboard goes straight to it rather than to the home page's first control.
+  const bool hadKeyboard = letGoOfKeyboard(_page);
   _state.regionPicked = true;
   _state.preferredRegionCode = country.code();
   _state.step = HomeFlowStep::countries;
   _redraw();
+  if (auto* home = qobject_cast<HomeScreen*>(_page); hadKeyboard && home != nullptr) {
+    home->orb()->setFocus(Qt::OtherFocusReason);
+  }
   ignoringFailure(_deps.regions.writeSelectedRegion(country.code()));
 }
 

@@ -12,6 +12,7 @@
 #include "ui/features/account/presentation/account_screen.h"
 #include "ui/features/home/presentation/home_screen.h"
 #include "ui/features/updates/presentation/update_version_panel.h"
+#include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/shell/navigation_rail.h"
 #include "ui/shared/shell/windows_desktop_shell.h"
@@ -70,7 +71,7 @@ TEST_F(AppRouterTest, TheRealHomeFlowComesAfterTheRestoreAndGoesWithTheSignOut) 
   UpdateVersionPanel* panel = account->versionPanel();
   ASSERT_TRUE(pumpUntil([&] {
     return panel->versionLabel()->text() == QStringLiteral("当前版本 0.1.0") &&
-           panel->checkButton()->isEnabled();
+           !isBusy(panel->checkButton());
   }));
   panel->checkButton()->click();
   ASSERT_TRUE(pumpUntil([&] {

@@ -7,6 +7,7 @@
 
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
 #include "ui/shared/overlay/snack_bar_host.h"
@@ -56,7 +57,8 @@ void SignOutExamplePage::_render() {
   _name->setText(state.userName);
   _signOut->setText(i18n::tr(QStringLiteral("退出登录")));
   _signOut->setAccessibleName(_signOut->text());
-  _signOut->setEnabled(!state.signingOut);
+  // Busy, not disabled, while it signs out: the keyboard stays on it.
+  setBusy(_signOut, state.signingOut);
 }
 
 // Fire and forget: it catches everything, and after every co_await it checks that the page

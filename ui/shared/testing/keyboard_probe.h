@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <string>
@@ -42,6 +43,18 @@ inline void releaseKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModi
 inline void tapKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   pressKey(key, modifiers);
   releaseKey(key, modifiers);
+}
+
+// Holds a key down: its press, the repeats (marked as auto-repeated or not, as Qt on X11 may
+// leave them), then its release, each to whatever has the keyboard at that moment.
+inline void holdKey(Qt::Key key, int repeats, bool marked) {
+  pressKey(key);
+  for (int i = 0; i < repeats; ++i) {
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, text, marked);
+    QApplication::sendEvent(keyboardReceiver(), &repeat);
+  }
+  releaseKey(key);
 }
 
 }  // namespace ferrowyn::ui::testing

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QTest>
 
 #include "ui/app/home_flow/tests/home_flow_fixture.h"
 #include "ui/features/countries/presentation/country_row.h"
 #include "ui/features/countries/presentation/country_selection_screen.h"
 #include "ui/shared/keyboard/keyboard_owner.h"
+#include "ui/shared/testing/keyboard_probe.h"
 
 namespace ferrowyn::ui {
 namespace {
@@ -394,6 +397,42 @@ TEST_F(QuickConnectTest, ThePickOfThisRunWinsOverALateStoredRegion) {
   drainEvents();
   EXPECT_EQ(f.state().preferredRegionCode, QStringLiteral("SG"));
   EXPECT_EQ(home()->selectedCountry()->code(), QStringLiteral("SG"));
+}
+
+// 美国 chosen with Space on the region page: the page goes, and the keyboard goes on to the orb
+// that now connects there, without passing through the home page's top bar.
+TEST_F(QuickConnectTest, ACountryChosenWithTheKeyboardHandsItToTheOrb) {
+  installKeyboardOwner();
+  signIn();
+  AuthenticatedHomeFlow& f = open();
+  navigator.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+  navigate(1);
+  ASSERT_TRUE(pumpUntil([&] { return f.state().step == HomeFlowStep::countrySelection; }));
+  auto* selection = qobject_cast<CountrySelectionScreen*>(f.page());
+  ASSERT_TRUE(pumpUntil([&] { return !selection->isLoading(); }));
+  CountryRow* unitedStates = nullptr;
+  for (CountryRow* row : selection->rows()) {
+    if (row->country().code() == QStringLiteral("US")) unitedStates = row;
+  }
+  ASSERT_NE(unitedStates, nullptr);
+  unitedStates->setFocus(Qt::TabFocusReason);
+  QList<QPointer<QWidget>> reached;
+  const QMetaObject::Connection recording =
+      QObject::connect(qApp, &QApplication::focusChanged,
+                       [&](QWidget*, QWidget* now) { reached.append(QPointer<QWidget>(now)); });
+
+  testing::tapKey(Qt::Key_Space);
+  ASSERT_TRUE(pumpUntil([&] { return f.state().step == HomeFlowStep::countries; }));
+  drainEvents();
+  QObject::disconnect(recording);
+  EXPECT_EQ(f.state().preferredRegionCode, QStringLiteral("US"));
+  ASSERT_NE(home(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), home()->orb()) << testing::focusName();
+  for (const QPointer<QWidget>& now : reached) {
+    EXPECT_TRUE(now.isNull() || now == home()->orb())
+        << "the keyboard went through " << now->accessibleName().toStdString();
+  }
 }
 
 TEST_F(QuickConnectTest, TunnelStoppedFromTheTrayEndsAutoReconnect) {

@@ -19,6 +19,8 @@
 #include "ui/features/account/presentation/account_rules.h"
 #include "ui/features/updates/presentation/update_version_panel.h"
 #include "ui/shared/accessibility/announce.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/show_dialog.h"
 #include "ui/shared/overlay/snack_bar.h"
@@ -413,6 +415,8 @@ class LoginHeader : public Card {
     }
     _requesting = false;
     _sync();
+    // The code from the mail is what comes next.
+    if (sent && hasKeyboardInside(_sendCode)) _code->edit()->setFocus(Qt::OtherFocusReason);
   }
 
   void _sync() {
@@ -423,7 +427,9 @@ class LoginHeader : public Card {
                                                       _forgot, _switchMode, _submit}) {
       w->setEnabled(!_authenticating);
     }
-    _sendCode->setEnabled(!_requesting && !_authenticating);
+    _sendCode->setEnabled(!_authenticating);
+    // Busy while its request runs, so the keyboard stays on it.
+    setBusy(_sendCode, _requesting);
     setButtonText(_sendCode, i18n::tr(_requesting ? QStringLiteral("发送中")
                                                   : QStringLiteral("发送验证码")));
     const QString submitText =

@@ -10,18 +10,22 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTest>
+#include <optional>
 
+#include "ui/core/async/completer.h"
 #include "ui/core/localization/translate.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/fake_clock.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/features/updates/presentation/update_version_panel.h"
 #include "ui/shared/background/shanshui_background.h"
+#include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/overlay/overlay_dialog.h"
 #include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/announcement_watch.h"
+#include "ui/shared/testing/keyboard_probe.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/widgets/language_selector.h"
 #include "ui/shared/widgets/text_field.h"
@@ -67,6 +71,7 @@ class AccountScreenFixture {
     };
     a.onRequestRegistrationCode = [this](QString email) -> QCoro::Task<bool> {
       codeRequests.append(email);
+      if (codeAnswer) co_return co_await codeAnswer->wait();
       co_return true;
     };
     a.onRenew = [this] { ++renewals; };
@@ -110,6 +115,8 @@ class AccountScreenFixture {
   std::vector<LoginCall> logins;
   std::vector<RegisterCall> registrations;
   QStringList codeRequests;
+  // When set, code requests wait for it.
+  std::optional<Completer<bool>> codeAnswer;
   AccountScreen screen;
   QWidget frame;
   QStackedLayout* layers;
@@ -288,7 +295,37 @@ TEST_F(AccountScreenTest, TheCodeRequestNeedsAnEmailAndReportsASentCode) {
   ASSERT_TRUE(testing::pumpUntil([&] { return host->isShowing(); }));
   EXPECT_EQ(codeRequests, QStringList{QStringLiteral("x@y.test")});
   EXPECT_EQ(host->currentMessage(), QStringLiteral("验证码已发送，请查收邮箱。"));
+  EXPECT_FALSE(isBusy(button(QStringLiteral("发送验证码"))));
   EXPECT_TRUE(button(QStringLiteral("发送验证码"))->isEnabled());
+}
+
+// The code button keeps the keyboard while its request runs; a sent code puts it in the code
+// field, a refused one leaves it on the button.
+TEST_F(AccountScreenTest, TheCodeButtonKeepsTheKeyboardUntilTheCodeIsSent) {
+  installKeyboardOwner();
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QTest::mouseClick(button(QStringLiteral("注册新账号")), Qt::LeftButton);
+  field(QStringLiteral("邮箱"))->setText(QStringLiteral("x@y.test"));
+  for (const bool sent : {false, true}) {
+    SCOPED_TRACE(sent ? "sent" : "refused");
+    codeAnswer.emplace();
+    QPushButton* send = button(QStringLiteral("发送验证码"));
+    ASSERT_NE(send, nullptr);
+    send->setFocus(Qt::TabFocusReason);
+    testing::tapKey(Qt::Key_Return);
+    ASSERT_EQ(codeRequests.size(), sent ? 2 : 1);
+    EXPECT_TRUE(isBusy(send));
+    EXPECT_EQ(QApplication::focusWidget(), send) << testing::focusName();
+    codeAnswer->complete(sent);
+    testing::drainEvents();
+    EXPECT_FALSE(isBusy(send));
+    EXPECT_EQ(QApplication::focusWidget(),
+              sent ? static_cast<QWidget*>(field(QStringLiteral("邮箱验证码"))->edit()) : send)
+        << testing::focusName();
+  }
+  codeAnswer.reset();
 }
 
 TEST_F(AccountScreenTest, AuthenticatingDisablesTheFormAndErrorsAreWordedKindly) {

@@ -9,6 +9,8 @@
 #include "ui/features/auth/presentation/auth_controller.h"
 #include "ui/features/auth/presentation/auth_form_rules.h"
 #include "ui/features/auth/presentation/auth_page_parts.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
 #include "ui/shared/overlay/snack_bar.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/theme/icons.h"
@@ -115,7 +117,9 @@ void RegisterScreen::_syncCodeButton() {
     text = QStringLiteral("重新发送验证码");
   }
   parts::setButtonText(_sendCode, i18n::tr(text));
-  _sendCode->setEnabled(!isBusy() && !_requestingCode);
+  _sendCode->setEnabled(!isBusy());
+  // Busy while its request runs, so the keyboard stays on it.
+  ui::setBusy(_sendCode, _requestingCode);
 }
 
 QCoro::Task<void> RegisterScreen::_requestCode() {
@@ -145,6 +149,8 @@ QCoro::Task<void> RegisterScreen::_requestCode() {
   }
   _requestingCode = false;
   setFieldsEnabled(!isBusy());
+  // The code from the mail is what comes next.
+  if (sent && hasKeyboardInside(_sendCode)) _code->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace ferrowyn::ui

@@ -23,6 +23,7 @@
 #include "ui/features/auth/presentation/register_screen.h"
 #include "ui/features/auth/presentation/splash_screen.h"
 #include "ui/features/auth/tests/auth_test_fixture.h"
+#include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/shell/app_scaffold.h"
@@ -157,10 +158,11 @@ TEST_F(SignedOutPagesTest, RegistrationRulesAndTheCodeButton) {
   page.emailField()->setText(QStringLiteral("new@ferrowyn.test"));
   page.codeButton()->click();
   EXPECT_EQ(page.codeButton()->text(), QStringLiteral("发送中…"));
-  EXPECT_FALSE(page.codeButton()->isEnabled());
+  EXPECT_TRUE(isBusy(page.codeButton()));
   ASSERT_TRUE(pumpUntil([&] { return !page.isRequestingCode(); }));
   EXPECT_EQ(page.codeButton()->text(), QStringLiteral("重新发送验证码"));
-  EXPECT_TRUE(page.codeButton()->isEnabled()) << "no countdown";
+  EXPECT_FALSE(isBusy(page.codeButton())) << "no countdown";
+  EXPECT_TRUE(page.codeButton()->isEnabled());
 
   page.referralField()->setText(QStringLiteral("5A1B2C3D4E5F607"));
   page.codeField()->setText(QStringLiteral("abcdef"));
@@ -431,6 +433,34 @@ TEST_F(SignedOutPagesTest, SendingTheResetCodeLeavesTheKeyboardWhereTheNextStepI
     ASSERT_EQ(QApplication::focusWidget(), page->codeField()->edit());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("135790"));
     EXPECT_EQ(page->codeField()->text(), QStringLiteral("135790"));
+  }
+}
+
+// Registration's code button keeps the keyboard while its request runs; a sent code puts it in
+// the code field, a failure leaves it on the button.
+TEST_F(SignedOutPagesTest, SendingTheRegistrationCodeKeepsTheKeyboardOnTheButtonUntilItIsSent) {
+  installKeyboardOwner();
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failed" : "sent");
+    if (fails) {
+      server.script({.method = "POST", .path = "/api/v1/auth/registration-code", .status = 503,
+                     .body = "{}", .times = 1});
+    }
+    auto* page = new RegisterScreen(*controller, [] {}, renderer.language(), &rig.ticker);
+    KeyboardWindow keyboard(page);
+    new SnackBarHost(&keyboard.window, &clock);
+    ASSERT_TRUE(keyboard.active());
+    page->emailField()->setText(QStringLiteral("new@ferrowyn.test"));
+    page->codeButton()->setFocus(Qt::TabFocusReason);
+    tapKey(Qt::Key_Space);
+    ASSERT_TRUE(page->isRequestingCode());
+    EXPECT_TRUE(isBusy(page->codeButton()));
+    EXPECT_EQ(QApplication::focusWidget(), page->codeButton()) << focusName();
+    ASSERT_TRUE(pumpUntil([&] { return !page->isRequestingCode(); }));
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(),
+              fails ? static_cast<QWidget*>(page->codeButton()) : page->codeField()->edit())
+        << focusName();
   }
 }
 

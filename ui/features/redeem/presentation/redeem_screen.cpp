@@ -11,6 +11,7 @@
 
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/overlay/snack_bar.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/shell/ink_top_bar.h"
@@ -110,7 +111,7 @@ RedeemScreen::RedeemScreen(std::function<QCoro::Task<void>()> onClaimFreeWeek,
   auto* freeInside = new QHBoxLayout(_freeWeek);
   freeInside->setContentsMargins(0, 0, 0, 0);
   _freeProgress = new ProgressRing(ticker, 20, _freeWeek);
-  _freeProgress->setColor(appColors().primary);  // on the disabled button's grey
+  _freeProgress->setColor(appColors().primary);  // on the busy button's grey
   _freeProgress->hide();
   freeInside->addWidget(_freeProgress, 0, Qt::AlignCenter);
   connect(_freeWeek, &QPushButton::clicked, this, [this] {
@@ -147,9 +148,12 @@ void RedeemScreen::setBusy(bool busy) {
 }
 
 void RedeemScreen::_syncBusy() {
-  // A button without its action shows disabled.
-  _freeWeek->setEnabled(!_busy && _onClaimFreeWeek);
-  _apply->setEnabled(!_busy && _onApplyCode);
+  // A button without its action shows disabled; while a request runs both stay busy, so the
+  // keyboard stays on the one pressed.
+  _freeWeek->setEnabled(static_cast<bool>(_onClaimFreeWeek));
+  _apply->setEnabled(static_cast<bool>(_onApplyCode));
+  ui::setBusy(_freeWeek, _busy);
+  ui::setBusy(_apply, _busy);
   _freeProgress->setVisible(_busy);
   // The free-week button shows the ring in place of its label; the voucher button keeps its.
   _freeWeek->setText(_busy ? QString() : i18n::tr(QStringLiteral("免费领取一周体验")));

@@ -26,7 +26,7 @@ class RedeemScreen : public QWidget {
                std::function<void()> onBack, AppLanguage& language, Ticker* ticker,
                QWidget* parent = nullptr);
 
-  // A redeem request runs: both buttons are disabled.
+  // A redeem request runs: both buttons are busy.
   void setBusy(bool busy);
   bool isBusy() const { return _busy; }
 

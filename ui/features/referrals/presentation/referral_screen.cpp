@@ -17,6 +17,8 @@
 #include "ui/core/localization/translation_table.h"
 #include "ui/shared/accessibility/announce.h"
 #include "ui/shared/background/landscape_backdrop.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
 #include "ui/shared/overlay/snack_bar.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/shell/ink_top_bar.h"
@@ -155,7 +157,7 @@ void ReferralScreen::_copy(const QString& text) {
 }
 
 void ReferralScreen::_render() {
-  _refresh->setEnabled(!_isLoading);
+  setBusy(_refresh, _isLoading);
   if (_isLoading && !_summary) {
     _body->setCurrentIndex(0);
   } else if (_error) {
@@ -169,8 +171,11 @@ void ReferralScreen::_render() {
 }
 
 void ReferralScreen::_buildSummary(const ReferralSummary& summary) {
+  // A copy button that had the keyboard hands it to the one now in its place.
+  const KeyboardKeptThrough keyboard(_body);
   if (_list != nullptr) {
     _body->removeWidget(_list);
+    _list->hide();
     _list->deleteLater();
   }
   _list = new PullToRefreshArea(_body);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -15,8 +17,11 @@
 #include "ui/core/localization/translate.h"
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/ticker_rig.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/overlay/snack_bar_host.h"
 #include "ui/shared/testing/announcement_watch.h"
+#include "ui/shared/testing/keyboard_probe.h"
 #include "ui/shared/testing/page_renderer.h"
 #include "ui/shared/widgets/pull_to_refresh_area.h"
 
@@ -97,10 +102,10 @@ TEST_P(ReferralScreenTest, TheSummaryWithItsRewardRows) {
   ASSERT_TRUE(kZoneSet);
   auto page = open();
   EXPECT_TRUE(page->isLoading());
-  EXPECT_FALSE(page->refreshButton()->isEnabled());
+  EXPECT_TRUE(isBusy(page->refreshButton()));
   gate.complete(summaryWith(3));
   drainEvents();
-  EXPECT_TRUE(page->refreshButton()->isEnabled());
+  EXPECT_FALSE(isBusy(page->refreshButton()));
   EXPECT_EQ(page->rewardRowCount(), 3);
   renderer.save(*page, {1280, 720}, QStringLiteral("referrals"));
   renderer.save(*page, {720, 540}, QStringLiteral("referrals-small"));
@@ -235,6 +240,48 @@ TEST_P(ReferralScreenTest, AClipboardThatKeepsAnotherTextShowsTheFailure) {
     host->clear();
   }
   QObject::disconnect(owner);
+}
+
+// With the keyboard alone: Refresh keeps the keyboard while it waits, and the keyboard passes
+// through nothing else; a copy button that has it when the summary comes again hands it to the
+// new copy button in its place.
+TEST_P(ReferralScreenTest, TheKeyboardStaysWhereItWasThroughAReload) {
+  installKeyboardOwner();
+  auto page = open();
+  gate.complete(summaryWith(2));
+  drainEvents();
+  page->show();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  QList<QPointer<QWidget>> reached;
+  const QMetaObject::Connection recording =
+      QObject::connect(qApp, &QApplication::focusChanged,
+                       [&](QWidget*, QWidget* now) { reached.append(QPointer<QWidget>(now)); });
+
+  page->refreshButton()->setFocus(Qt::TabFocusReason);
+  reached.clear();
+  testing::tapKey(Qt::Key_Return);
+  ASSERT_EQ(loads, 2);
+  EXPECT_TRUE(isBusy(page->refreshButton()));
+  testing::tapKey(Qt::Key_Return);  // pressed again while it waits
+  gate.complete(summaryWith(2));
+  drainEvents();
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(QApplication::focusWidget(), page->refreshButton()) << testing::focusName();
+  EXPECT_TRUE(reached.isEmpty()) << "the keyboard went through "
+                                 << (reached.isEmpty() || reached[0].isNull()
+                                         ? std::string("(nowhere, or a control now gone)")
+                                         : reached[0]->accessibleName().toStdString());
+
+  page->copyCodeButton()->setFocus(Qt::TabFocusReason);
+  pullDown(*page->list());
+  ASSERT_EQ(loads, 3);
+  const QPointer<QToolButton> before = page->copyCodeButton();
+  gate.complete(summaryWith(1));
+  drainEvents();
+  ASSERT_TRUE(before.isNull()) << "the summary was built again";
+  EXPECT_EQ(QApplication::focusWidget(), page->copyCodeButton()) << testing::focusName();
+  QObject::disconnect(recording);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReferralScreenTest, ::testing::Values("zh", "en"));

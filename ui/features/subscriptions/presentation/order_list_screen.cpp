@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "ui/core/async/operation_cancelled.h"
 #include "ui/core/localization/app_language.h"
@@ -15,6 +16,8 @@
 #include "ui/features/subscriptions/presentation/payment_rules.h"
 #include "ui/shared/accessibility/announce.h"
 #include "ui/shared/background/landscape_backdrop.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_mark.h"
 #include "ui/shared/localization/toolkit_texts.h"
 #include "ui/shared/shell/ink_top_bar.h"
 #include "ui/shared/theme/app_theme.h"
@@ -148,6 +151,11 @@ QCoro::Task<void> OrderListScreen::_load(int generation) {
     // Network, a changed session or a malformed order: the page shows only its own text.
   }
   if (!self || generation != _generation) co_return;
+  // The retry keeps the keyboard through another failure, and gives it to the first row when the
+  // rows take its place. A row that has it hands it to the row (or the retry) now in its place.
+  const bool fromRetry = hasKeyboardInside(_retry);
+  std::optional<KeyboardKeptThrough> keyboard;
+  if (!fromRetry || orders) keyboard.emplace(_body);
   _loading = false;
   _failed = !orders.has_value();
   if (orders) {
@@ -157,11 +165,13 @@ QCoro::Task<void> OrderListScreen::_load(int generation) {
   }
   if (_listHolder != nullptr) {
     _body->removeWidget(_listHolder);
+    _listHolder->hide();
     _listHolder->deleteLater();
     _listHolder = nullptr;
   }
   _render();
   if (_failed) announce(this, _retry->text());
+  if (fromRetry && !_failed && !focusFirstControl(_body)) focusFirstControl(this);
 }
 
 QCoro::Task<void> OrderListScreen::_open(PaymentOrder order) {
@@ -186,6 +196,8 @@ QList<QPushButton*> OrderListScreen::rows() const {
 }
 
 void OrderListScreen::_render() {
+  // A retry stays, busy, until its answer.
+  setBusy(_retry, _loading);
   if (_failed) {
     _body->setCurrentIndex(1);
     return;

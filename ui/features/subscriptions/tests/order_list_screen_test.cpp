@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -11,6 +14,9 @@
 #include "ui/core/testing/event_loop.h"
 #include "ui/core/testing/ticker_rig.h"
 #include "ui/shared/testing/announcement_watch.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
+#include "ui/shared/testing/keyboard_probe.h"
 #include "ui/shared/testing/page_renderer.h"
 
 namespace ferrowyn::ui {
@@ -149,6 +155,46 @@ TEST_P(OrderListScreenTest, FailureEmptyAndTheReloadThatKeepsTheFailureShown) {
   page->refreshButton()->click();
   EXPECT_EQ(loads, 3);
   EXPECT_FALSE(page->refreshButton()->accessibleName().isEmpty());
+}
+
+// With the keyboard alone: a retry keeps the keyboard, busy, through its reload and through
+// another failure; when the rows come it is on the first row, having passed through no other
+// control on the way.
+TEST_P(OrderListScreenTest, ARetryKeepsTheKeyboardUntilTheRowsComeAndHandsItToTheFirst) {
+  installKeyboardOwner();
+  auto page = open();
+  page->resize(1280, 720);
+  page->show();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  gate.fail(std::make_exception_ptr(std::runtime_error("offline")));
+  drainEvents();
+  page->retryButton()->setFocus(Qt::TabFocusReason);
+  QList<QPointer<QWidget>> reached;
+  const QMetaObject::Connection recording =
+      QObject::connect(qApp, &QApplication::focusChanged,
+                       [&](QWidget*, QWidget* now) { reached.append(QPointer<QWidget>(now)); });
+
+  testing::tapKey(Qt::Key_Return);
+  ASSERT_EQ(loads, 2);
+  EXPECT_TRUE(isBusy(page->retryButton()));
+  gate.fail(std::make_exception_ptr(std::runtime_error("offline")));
+  drainEvents();
+  EXPECT_FALSE(isBusy(page->retryButton()));
+  EXPECT_EQ(QApplication::focusWidget(), page->retryButton()) << testing::focusName();
+  EXPECT_TRUE(reached.isEmpty()) << "the keyboard moved through a second failure";
+
+  testing::tapKey(Qt::Key_Return);
+  ASSERT_EQ(loads, 3);
+  gate.complete(kOrders);
+  drainEvents();
+  ASSERT_EQ(page->rows().size(), 5);
+  EXPECT_EQ(QApplication::focusWidget(), page->rows()[0]) << testing::focusName();
+  for (const QPointer<QWidget>& now : reached) {
+    EXPECT_TRUE(now.isNull() || now == page->rows()[0])
+        << "the keyboard went through " << now->accessibleName().toStdString();
+  }
+  QObject::disconnect(recording);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, OrderListScreenTest, ::testing::Values("zh", "en"));

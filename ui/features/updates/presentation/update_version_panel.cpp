@@ -6,6 +6,7 @@
 
 #include "ui/core/localization/app_language.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/keyboard/busy_control.h"
 #include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
 #include "ui/shared/theme/type_scale.h"
@@ -62,7 +63,7 @@ void UpdateVersionPanel::_sync() {
   _check->setText(checking ? i18n::tr(QStringLiteral("正在检查…"))
                            : i18n::tr(QStringLiteral("检查更新")));
   _check->setAccessibleName(_check->text());
-  _check->setEnabled(!checking);
+  setBusy(_check, checking);
 }
 
 }  // namespace ferrowyn::ui

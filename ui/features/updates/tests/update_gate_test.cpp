@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
@@ -18,10 +20,13 @@
 #include "ui/core/testing/fake_secure_store.h"
 #include "ui/features/updates/presentation/update_gate.h"
 #include "ui/features/updates/presentation/update_version_panel.h"
+#include "ui/shared/keyboard/busy_control.h"
+#include "ui/shared/keyboard/keyboard_owner.h"
 #include "ui/shared/navigation/navigator.h"
 #include "ui/shared/overlay/alert_dialog.h"
 #include "ui/shared/overlay/overlay_layer.h"
 #include "ui/shared/overlay/snack_bar_host.h"
+#include "ui/shared/testing/keyboard_probe.h"
 #include "ui/shared/testing/page_renderer.h"
 
 namespace ferrowyn::ui {
@@ -247,12 +252,13 @@ TEST_F(UpdateGateTest, TheVersionPanelFollowsTheGatesController) {
   // The installed version is known once the first check has ended.
   EXPECT_EQ(panel->versionLabel()->text(), QStringLiteral("澜帆 VPN"));
   EXPECT_EQ(panel->checkButton()->text(), QStringLiteral("正在检查…"));
-  EXPECT_FALSE(panel->checkButton()->isEnabled());
+  EXPECT_TRUE(isBusy(panel->checkButton()));
   releaseCode = 20;
   hold->complete();
   drainEvents();
   EXPECT_EQ(panel->versionLabel()->text(), QStringLiteral("当前版本 1.0.0"));
   EXPECT_EQ(panel->checkButton()->text(), QStringLiteral("检查更新"));
+  ASSERT_FALSE(isBusy(panel->checkButton()));
   ASSERT_TRUE(panel->checkButton()->isEnabled());
   hold.reset();
   panel->checkButton()->click();
@@ -269,6 +275,35 @@ TEST_F(UpdateGateTest, TheVersionPanelFollowsTheGatesController) {
   alone.show();
   EXPECT_EQ(alone.versionLabel()->text(), QStringLiteral("Ferrowyn VPN"));
   EXPECT_FALSE(alone.checkButton()->isVisible());
+}
+
+// With the keyboard alone: 检查更新 keeps the keyboard while its check runs, and the keyboard
+// passes through nothing else on the way.
+TEST_F(UpdateGateTest, TheKeyboardStaysOnTheCheckButtonWhileItChecks) {
+  installKeyboardOwner();
+  releaseCode = 20;
+  make();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_FALSE(isBusy(panel->checkButton()));
+  QList<QWidget*> reached;
+  const QMetaObject::Connection recording = QObject::connect(
+      qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) { reached.append(now); });
+  panel->checkButton()->setFocus(Qt::TabFocusReason);
+  reached.clear();
+
+  hold.emplace();
+  testing::tapKey(Qt::Key_Return);
+  ASSERT_EQ(fetches, 2);
+  EXPECT_TRUE(isBusy(panel->checkButton()));
+  EXPECT_EQ(QApplication::focusWidget(), panel->checkButton()) << testing::focusName();
+  hold->complete();
+  drainEvents();
+  EXPECT_EQ(host->currentMessage(), QStringLiteral("已是最新版本"));
+  EXPECT_FALSE(isBusy(panel->checkButton()));
+  EXPECT_EQ(QApplication::focusWidget(), panel->checkButton()) << testing::focusName();
+  EXPECT_TRUE(reached.isEmpty()) << reached.size() << " moves of the keyboard";
+  QObject::disconnect(recording);
 }
 
 struct DownloadCase {

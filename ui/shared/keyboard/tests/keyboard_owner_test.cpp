@@ -26,6 +26,7 @@ namespace ferrowyn::ui {
 namespace {
 
 using testing::focusName;
+using testing::holdKey;
 using testing::pressKey;
 using testing::releaseKey;
 using testing::tapKey;
@@ -58,17 +59,6 @@ class ReleaseActor final : public QWidget {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) ++acted;
   }
 };
-
-// A key held down: its press, repeats (marked by the system or not), then its release.
-void holdKey(Qt::Key key, int repeats, bool marked) {
-  pressKey(key);
-  for (int i = 0; i < repeats; ++i) {
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
-    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, text, marked);
-    QApplication::sendEvent(testing::keyboardReceiver(), &repeat);
-  }
-  releaseKey(key);
-}
 
 class KeyboardOwnerTest : public ::testing::Test {
  public:
