@@ -156,8 +156,9 @@ void OverlayLayer::_close(OverlayDialog* dialog, std::any answer, bool cancelled
     }
   } else {
     _unblock();
-    // A window going away (its children are being deleted) has no keyboard to give back.
-    if (window()->isVisible()) entry.opener.restore(keyboardScopeOnTop(this));
+    // A dialog whose page went away leaves the keyboard to whoever removed the page: the window
+    // may be deleting its children, and its tree must not be searched then.
+    if (!cancelled && window()->isVisible()) entry.opener.restore(keyboardScopeOnTop(this));
   }
 }
 

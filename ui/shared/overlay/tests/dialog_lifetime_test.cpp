@@ -80,6 +80,23 @@ TEST(DialogLifetimeTest, AWindowDestroyedWithItsOverlayCancelsTheAwaiter) {
   EXPECT_FALSE(outcome->resumedIntoPage);
 }
 
+// The client quits with a dialog open: the application's view, inside the shown window, deletes
+// its children, and the page that asked goes among them.
+TEST(DialogLifetimeTest, AViewDeletedInsideAShownWindowCancelsTheAwaiter) {
+  QWidget window;
+  window.resize(640, 480);
+  auto* view = new QWidget(&window);
+  auto* frame = new QWidget(view);
+  auto* page = new AskingPage(frame);
+  window.show();
+  auto outcome = std::make_shared<Outcome>();
+  auto asking = page->ask(outcome);
+  delete view;
+  ASSERT_TRUE(pumpUntil([&] { return outcome->finished; }));
+  EXPECT_TRUE(outcome->cancelled);
+  EXPECT_FALSE(outcome->resumedIntoPage);
+}
+
 TEST(DialogLifetimeTest, AnAnswerAfterThePageWentIsNeverDelivered) {
   // The dialog is answered, then the page goes before the awaiter's turn comes.
   QWidget window;
