@@ -145,7 +145,11 @@ class KeyboardOwner final : public QObject {
   bool _press(QWidget* watched, const QKeyEvent& key) {
     if (_travelsOn(watched, key)) return false;
     const int code = key.key();
-    const bool repeated = key.isAutoRepeat() || _isDown(code);
+    // The X server repeats a held key as a release and a press at the same instant; under load Qt
+    // may not mark them, and the press then looks new.
+    const bool sameInstant = key.timestamp() != 0 && code == _lastReleaseKey &&
+                             key.timestamp() == _lastReleaseTime;
+    const bool repeated = key.isAutoRepeat() || _isDown(code) || sameInstant;
     if (!repeated) _down.push_back({code, watched});
     // One press, one action: a held key presses and submits once (typing spaces repeats).
     if (repeated && isActivationKey(code) && !(code == Qt::Key_Space && takesText(watched))) {
@@ -162,6 +166,8 @@ class KeyboardOwner final : public QObject {
   bool _release(QWidget* watched, const QKeyEvent& key) {
     if (_travelsOn(watched, key)) return false;
     const int code = key.key();
+    _lastReleaseKey = code;
+    _lastReleaseTime = key.timestamp();
     if (key.isAutoRepeat()) return isActivationKey(code);
     const auto it =
         std::find_if(_down.begin(), _down.end(), [code](const Down& d) { return d.key == code; });
@@ -205,6 +211,8 @@ class KeyboardOwner final : public QObject {
   QEvent::Type _lastType = QEvent::None;
   int _lastKey = 0;
   QPointer<QWidget> _lastReceiver;
+  int _lastReleaseKey = 0;
+  quint64 _lastReleaseTime = 0;
   std::vector<std::pair<QPointer<QWidget>, KeyboardMark>> _cameFrom;
 };
 

@@ -10,8 +10,9 @@ namespace ferrowyn::ui {
 //   (or was never seen) reaches nothing, so Enter that closes a dialog never presses the control
 //   the keyboard goes back to.
 // - An auto-repeated Return, Enter, Space or Select presses and submits nothing: one press, one
-//   action, text fields' Enter included. A second press of a key that was never released counts
-//   as a repeat, marked or not.
+//   action, text fields' Enter included. A second press of a key that was never released, or a
+//   press at the very instant of its release (how the X server repeats), counts as a repeat,
+//   marked or not.
 // - Return and keypad Enter press the focused button as Space does (check boxes and radio buttons
 //   keep Space only; text fields and combo boxes keep their own Enter).
 // - A busy control (setBusy) keeps the keyboard and ignores presses of keys and the mouse.

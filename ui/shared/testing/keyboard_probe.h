@@ -57,4 +57,24 @@ inline void holdKey(Qt::Key key, int repeats, bool marked) {
   releaseKey(key);
 }
 
+// A key held down as the X server repeats it when Qt does not mark the repeats: each comes as a
+// release and a press at the same instant, then the real release follows later.
+inline void holdKeyAsTheXServerRepeats(Qt::Key key, int repeats) {
+  const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+  quint64 instant = 1000;
+  const auto send = [&](QEvent::Type type) {
+    QKeyEvent event(type, key, Qt::NoModifier, text);
+    event.setTimestamp(instant);
+    QApplication::sendEvent(keyboardReceiver(), &event);
+  };
+  send(QEvent::KeyPress);
+  for (int i = 0; i < repeats; ++i) {
+    instant += 33;
+    send(QEvent::KeyRelease);
+    send(QEvent::KeyPress);
+  }
+  instant += 400;
+  send(QEvent::KeyRelease);
+}
+
 }  // namespace ferrowyn::ui::testing

@@ -204,6 +204,22 @@ TEST_F(KeyboardOwnerTest, AHeldKeyPressesAndSubmitsOnce) {
   }
   EXPECT_EQ(submitted.count(), 2);
   EXPECT_EQ(pressed.count(), 4);
+
+  // Repeats as the X server sends them, a release and a press at one instant, unmarked; a
+  // control acting on the release (the orb) acts once too.
+  auto* actor = new ReleaseActor(&window);
+  column->addWidget(actor);
+  settle();
+  field->setFocus();
+  testing::holdKeyAsTheXServerRepeats(Qt::Key_Return, 20);
+  before->setFocus();
+  testing::holdKeyAsTheXServerRepeats(Qt::Key_Return, 20);
+  testing::holdKeyAsTheXServerRepeats(Qt::Key_Space, 20);
+  actor->setFocus();
+  testing::holdKeyAsTheXServerRepeats(Qt::Key_Return, 20);
+  EXPECT_EQ(submitted.count(), 3);
+  EXPECT_EQ(pressed.count(), 6);
+  EXPECT_EQ(actor->acted, 1);
   // Typing keeps its repeats.
   field->clear();
   field->setFocus();
