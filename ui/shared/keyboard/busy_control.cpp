@@ -2,11 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
 
+#include "ui/shared/accessibility/pressable_accessible.h"
 #include "ui/shared/theme/app_theme.h"
 
 namespace ferrowyn::ui {
@@ -25,10 +25,10 @@ QString withoutMnemonic(QString text) {
 
 // A push or tool button as assistive technology sees it, with its busy state: busy and
 // unavailable, and its press refused, while its request runs.
-class BusyButtonAccessible final : public QAccessibleWidget {
+class BusyButtonAccessible final : public PressableAccessible {
  public:
   explicit BusyButtonAccessible(QAbstractButton* button)
-      : QAccessibleWidget(button, QAccessible::Button) {}
+      : PressableAccessible(button, QAccessible::Button) {}
 
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Name) {
@@ -51,23 +51,12 @@ class BusyButtonAccessible final : public QAccessibleWidget {
     return state;
   }
 
-  QStringList actionNames() const override {
-    QStringList names = QAccessibleWidget::actionNames();
-    if (_pressable()) names.prepend(pressAction());
-    return names;
-  }
-
-  void doAction(const QString& action) override {
-    if (action == pressAction()) {
-      if (_pressable()) _button()->animateClick();
-      return;
-    }
-    QAccessibleWidget::doAction(action);
-  }
+ protected:
+  bool pressable() const override { return _button()->isEnabled() && !isBusy(_button()); }
+  void press() override { _button()->animateClick(); }
 
  private:
   QAbstractButton* _button() const { return static_cast<QAbstractButton*>(widget()); }
-  bool _pressable() const { return _button()->isEnabled() && !isBusy(_button()); }
 };
 
 // Answers for plain push and tool buttons only: checkable ones and those with a menu keep Qt's

@@ -1,7 +1,6 @@
 #include "ui/features/vpn/presentation/widgets/connect_orb.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
@@ -14,6 +13,7 @@
 
 #include "ui/core/animation/curves.h"
 #include "ui/core/localization/translate.h"
+#include "ui/shared/accessibility/pressable_accessible.h"
 #include "ui/shared/theme/app_theme.h"
 #include "ui/shared/theme/color_scheme.h"
 
@@ -65,10 +65,10 @@ bool isTapKey(int key) {
 
 // The orb as assistive technology sees it: a push button with a fixed name, the headline as
 // its value and description, and the press action.
-class ConnectOrbAccessible final : public QAccessibleWidget {
+class ConnectOrbAccessible final : public PressableAccessible {
  public:
   explicit ConnectOrbAccessible(ConnectOrb* orb)
-      : QAccessibleWidget(orb, QAccessible::Button) {}
+      : PressableAccessible(orb, QAccessible::Button) {}
 
   QString text(QAccessible::Text kind) const override {
     switch (kind) {
@@ -87,27 +87,16 @@ class ConnectOrbAccessible final : public QAccessibleWidget {
   // dialog blocks the window behind it.
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
-    state.disabled = !_pressable();
+    state.disabled = !pressable();
     return state;
   }
 
-  QStringList actionNames() const override {
-    QStringList names = QAccessibleWidget::actionNames();
-    if (_pressable()) names.prepend(pressAction());
-    return names;
-  }
-
-  void doAction(const QString& action) override {
-    if (action == pressAction()) {
-      _orb()->activate();
-    } else {
-      QAccessibleWidget::doAction(action);
-    }
-  }
+ protected:
+  bool pressable() const override { return _orb()->isTapEnabled() && _orb()->isEnabled(); }
+  void press() override { _orb()->activate(); }
 
  private:
   ConnectOrb* _orb() const { return static_cast<ConnectOrb*>(widget()); }
-  bool _pressable() const { return _orb()->isTapEnabled() && _orb()->isEnabled(); }
 };
 
 QAccessibleInterface* connectOrbAccessible(const QString&, QObject* object) {
