@@ -100,7 +100,9 @@ TEST_F(SignedOutPagesTest, ChecksARefusalAndTheResetNoteAreHeardOnceInThePagesLa
     login.submitButton()->click();
     EXPECT_EQ(watch.heard(), QStringList{*errorOf(login.emailField()) + QLatin1Char('\n') +
                                          *errorOf(login.passwordField())});
-    if (zh) EXPECT_EQ(watch.heard().value(0), QStringLiteral("请输入邮箱。\n请输入密码。"));
+    if (zh) {
+      EXPECT_EQ(watch.heard().value(0), QStringLiteral("请输入邮箱。\n请输入密码。"));
+    }
     watch.clear();
     login.emailField()->setText(QStringLiteral("demo@ferrowyn.test"));
     login.passwordField()->setText(QStringLiteral("not-the-password"));
