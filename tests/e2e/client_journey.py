@@ -684,9 +684,18 @@ class Journey:
         orb = self.tab_to("push button", self.orb_name, "the orb")
         if a11y.find(self.app, role="label", name=offer) is not None:
             raise StepFailed("the unanswered update was offered again before the window was left")
-        # Coming back to the window offers the unanswered release again, over the orb.
-        self.leave_and_come_back(window)
-        self.wait_for("the update offer over the orb", role="label", name=offer, timeout=30)
+        # Coming back to the window offers the unanswered release again, over the orb. A return
+        # the client did not hear as one (the window manager was quicker than the toolkit) is
+        # made again, up to three times.
+        for attempt in range(3):
+            self.leave_and_come_back(window)
+            try:
+                self.wait_for("the update offer over the orb", role="label", name=offer,
+                              timeout=10)
+                break
+            except StepFailed:
+                if attempt == 2:
+                    raise
         self.tab_to("push button", "稍后", "the update offer's 稍后")
         desktop.hold_key("Return", 0.15)
         wait_until(lambda: a11y.find(self.app, role="label", name=offer) is None,
